@@ -14,13 +14,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/browser/Compositor.h"
-#include "platform/browser/PageRender.h"
-#include "platform/browser/Resample.h"
+#include "pageview/Compositor.h"
+#include "pageview/PageRender.h"
+#include "pageview/Resample.h"
 #include "show/SlidePages.h"
 #include "show/TransitionCatalogue.h"
 
-namespace brelinde::browser {
+namespace brelinde::pageview {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -150,6 +150,6 @@ BENCHMARK(BM_SlideForScreen)->Args({1920, 1080})->Args({3840, 2160})->Unit(bench
 BENCHMARK(BM_Resample)->Args({1440, 1080})->Args({149, 112})->Unit(benchmark::kMillisecond);
 
 }  // namespace
-}  // namespace brelinde::browser
+}  // namespace brelinde::pageview
 
 BENCHMARK_MAIN();

@@ -16,7 +16,7 @@ uint64_t FreshSeed() {
   return (static_cast<uint64_t>(device()) << 32) ^ device();
 }
 
-QImage ImageOf(const browser::Frame& frame) {
+QImage ImageOf(const pageview::Frame& frame) {
   return QImage(reinterpret_cast<const uchar*>(frame.pixels.data()), frame.width, frame.height,
                 frame.width * 4, QImage::Format_RGB32);
 }
@@ -25,10 +25,10 @@ QImage ImageOf(const browser::Frame& frame) {
 
 PageView::PageView(QWidget* parent)
     : QWidget(parent),
-      engine_([this](browser::RenderJob job) { worker_->Post(std::move(job)); }, FreshSeed()) {
+      engine_([this](pageview::RenderJob job) { worker_->Post(std::move(job)); }, FreshSeed()) {
   // The worker reports on its own thread; the result is handed to the user-interface thread.
-  worker_ = std::make_unique<browser::RenderWorker>([this](browser::RenderResult result) {
-    auto shared = std::make_shared<browser::RenderResult>(std::move(result));
+  worker_ = std::make_unique<pageview::RenderWorker>([this](pageview::RenderResult result) {
+    auto shared = std::make_shared<pageview::RenderResult>(std::move(result));
     QMetaObject::invokeMethod(this, [this, shared] { OnResult(std::move(*shared)); }, Qt::QueuedConnection);
   });
   clock_.start();
@@ -74,8 +74,8 @@ void PageView::UpdateGeometry() {
   // Only the part inside the parent can show: frames cover exactly that part.
   QRect visible = rect();
   if (QWidget* parent = parentWidget()) visible &= parent->rect().translated(-pos());
-  const browser::ViewGeometry g{width(), height(),
-                                browser::Rect{visible.x(), visible.y(), std::max(0, visible.width()),
+  const pageview::ViewGeometry g{width(), height(),
+                                pageview::Rect{visible.x(), visible.y(), std::max(0, visible.width()),
                                               std::max(0, visible.height())}};
   if (g == engine_.Geometry()) return;
   const bool was_animating = engine_.Animating();
@@ -102,7 +102,7 @@ bool PageView::event(QEvent* event) {
   return QWidget::event(event);
 }
 
-void PageView::OnResult(browser::RenderResult result) {
+void PageView::OnResult(pageview::RenderResult result) {
   if (!engine_.Accept(std::move(result), Now())) return;
   update();
   emit PageShown();
@@ -163,8 +163,8 @@ bool PageView::eventFilter(QObject* watched, QEvent* event) {
 void PageView::paintEvent(QPaintEvent* event) {
   ++paints_;
   QPainter painter(this);
-  const browser::Frame& frame = engine_.Display();
-  const browser::Rect& v = engine_.Geometry().visible;
+  const pageview::Frame& frame = engine_.Display();
+  const pageview::Rect& v = engine_.Geometry().visible;
   if (!frame.Empty()) {
     painter.drawImage(QPoint(v.x, v.y), ImageOf(frame));
   }

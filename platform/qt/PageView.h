@@ -14,8 +14,8 @@
 #include <string>
 
 #include "platform/Forms.h"
-#include "platform/browser/PageViewEngine.h"
-#include "platform/browser/RenderWorker.h"
+#include "pageview/PageViewEngine.h"
+#include "pageview/RenderWorker.h"
 
 namespace brelinde {
 
@@ -66,12 +66,12 @@ class PageView : public QWidget, public TWebBrowserView {
   double Now() const;
   void UpdateGeometry();
   void WatchParent();
-  void OnResult(browser::RenderResult result);
+  void OnResult(pageview::RenderResult result);
   void RequestFrame();
   void RenderFrame();
 
-  browser::PageViewEngine engine_;
-  std::unique_ptr<browser::RenderWorker> worker_;
+  pageview::PageViewEngine engine_;
+  std::unique_ptr<pageview::RenderWorker> worker_;
   QElapsedTimer clock_;
   QPointer<QWidget> watched_parent_;
   QPointer<QWindow> paced_window_;

@@ -18,16 +18,16 @@
 
 #include "pictures/JpegDecode.h"
 #include "platform/Files.h"
-#include "platform/browser/Compositor.h"
-#include "platform/browser/PageRender.h"
-#include "platform/browser/PageViewEngine.h"
+#include "pageview/Compositor.h"
+#include "pageview/PageRender.h"
+#include "pageview/PageViewEngine.h"
 #include "show/SlidePages.h"
 #include "show/TransitionCatalogue.h"
 
 namespace {
 
 using namespace brelinde;
-using namespace brelinde::browser;
+using namespace brelinde::pageview;
 
 struct Options {
   std::string from, to, sheet, frames;

@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
-#include "platform/browser/Frame.h"
+#include "pageview/Frame.h"
 
-namespace brelinde::browser {
+namespace brelinde::pageview {
 
 // A picture of 32-bit B, G, R, X pixels in rows stride bytes apart.
 struct PixelView {
@@ -27,4 +27,4 @@ inline PixelView ViewOf(const Frame& f) {
   return {reinterpret_cast<const uint8_t*>(f.pixels.data()), f.width, f.height, f.width * 4};
 }
 
-}  // namespace brelinde::browser
+}  // namespace brelinde::pageview

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace brelinde::browser {
+namespace brelinde::pageview {
 
 struct Span {
   int x0 = 0, x1 = 0;
@@ -50,4 +50,4 @@ inline constexpr int kPatternCount = 23;
 // The reveal patterns by number, 0 to 22, in the order of the settings dialog's list.
 const std::array<Pattern, kPatternCount>& Patterns();
 
-}  // namespace brelinde::browser
+}  // namespace brelinde::pageview

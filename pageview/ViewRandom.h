@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace brelinde::browser {
+namespace brelinde::pageview {
 
 class ViewRandom {
  public:
@@ -27,4 +27,4 @@ class ViewRandom {
   uint64_t state_;
 };
 
-}  // namespace brelinde::browser
+}  // namespace brelinde::pageview

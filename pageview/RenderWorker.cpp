@@ -1,9 +1,9 @@
-#include "platform/browser/RenderWorker.h"
+#include "pageview/RenderWorker.h"
 
 #include <algorithm>
 #include <utility>
 
-namespace brelinde::browser {
+namespace brelinde::pageview {
 
 RenderWorker::RenderWorker(std::function<void(RenderResult)> done)
     : done_(std::move(done)), thread_([this] { Run(); }) {}
@@ -42,4 +42,4 @@ void RenderWorker::Run() {
   }
 }
 
-}  // namespace brelinde::browser
+}  // namespace brelinde::pageview

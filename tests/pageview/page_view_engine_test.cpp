@@ -1,5 +1,5 @@
-#include "platform/browser/PageViewEngine.h"
-#include "platform/browser/RenderWorker.h"
+#include "pageview/PageViewEngine.h"
+#include "pageview/RenderWorker.h"
 
 #include <gtest/gtest.h>
 
@@ -13,10 +13,10 @@
 #include "platform/Errors.h"
 #include "platform/Random.h"
 #include "show/SlidePages.h"
-#include "tests/browser/TestPictures.h"
+#include "tests/pageview/TestPictures.h"
 #include "tests/support/TestFolders.h"
 
-namespace brelinde::browser {
+namespace brelinde::pageview {
 namespace {
 
 using testing::MakeSolidJpeg;
@@ -61,7 +61,7 @@ class EngineTest : public ::testing::Test {
     return !f.Empty();
   }
 
-  TempFolder dir_{"brelinde-browser"};
+  TempFolder dir_{"brelinde-pageview"};
   std::vector<RenderJob> jobs_;
   std::vector<std::string> warnings_;
   PageViewEngine engine_;
@@ -200,9 +200,9 @@ TEST_F(EngineTest, ANewGeometryRendersTheShownPageAgainAtItsSize) {
 }
 
 }  // namespace
-}  // namespace brelinde::browser
+}  // namespace brelinde::pageview
 
-namespace brelinde::browser {
+namespace brelinde::pageview {
 namespace {
 
 TEST(RenderWorker, RunsJobsOffTheCallingThreadAndDropsSupersededOnes) {
@@ -233,4 +233,4 @@ TEST(RenderWorker, RunsJobsOffTheCallingThreadAndDropsSupersededOnes) {
 }
 
 }  // namespace
-}  // namespace brelinde::browser
+}  // namespace brelinde::pageview

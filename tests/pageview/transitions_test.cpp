@@ -6,11 +6,11 @@
 #include <optional>
 #include <vector>
 
-#include "platform/browser/Compositor.h"
-#include "platform/browser/Patterns.h"
+#include "pageview/Compositor.h"
+#include "pageview/Patterns.h"
 #include "show/TransitionCatalogue.h"
 
-namespace brelinde::browser {
+namespace brelinde::pageview {
 namespace {
 
 // Old and new differ at every pixel, and each pixel tells where it came from: an output pixel
@@ -342,4 +342,4 @@ TEST(Transitions, RowsOfARunShareTheirSpans) {
   }
 }
 }  // namespace
-}  // namespace brelinde::browser
+}  // namespace brelinde::pageview

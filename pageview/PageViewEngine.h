@@ -8,12 +8,12 @@
 #include <optional>
 #include <string>
 
-#include "platform/browser/Compositor.h"
-#include "platform/browser/PageReader.h"
-#include "platform/browser/PageRender.h"
-#include "platform/browser/ViewRandom.h"
+#include "pageview/Compositor.h"
+#include "pageview/PageReader.h"
+#include "pageview/PageRender.h"
+#include "pageview/ViewRandom.h"
 
-namespace brelinde::browser {
+namespace brelinde::pageview {
 
 class PageViewEngine {
  public:
@@ -78,4 +78,4 @@ class PageViewEngine {
   bool animating_ = false;
 };
 
-}  // namespace brelinde::browser
+}  // namespace brelinde::pageview

@@ -1,4 +1,4 @@
-#include "platform/browser/Resample.h"
+#include "pageview/Resample.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,7 +11,7 @@
 #include <emmintrin.h>
 #endif
 
-namespace brelinde::browser {
+namespace brelinde::pageview {
 namespace {
 
 // Weights in fixed point with 8 fraction bits: a weighted 8-bit channel then fits 16 bits, so
@@ -220,4 +220,4 @@ void ResampleInto(const PixelView& source, int scaled_width, int scaled_height, 
   }
 }
 
-}  // namespace brelinde::browser
+}  // namespace brelinde::pageview

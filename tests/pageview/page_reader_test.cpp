@@ -1,14 +1,14 @@
-#include "platform/browser/PageReader.h"
+#include "pageview/PageReader.h"
 
 #include <gtest/gtest.h>
 
 #include "platform/Errors.h"
 #include "platform/Random.h"
 #include "show/SlidePages.h"
-#include "tests/browser/TestPictures.h"
+#include "tests/pageview/TestPictures.h"
 #include "tests/support/TestFolders.h"
 
-namespace brelinde::browser {
+namespace brelinde::pageview {
 namespace {
 
 using Kind = ExitTransition::Kind;
@@ -121,7 +121,7 @@ TEST(PageReader, ColoursAsHtmlWritesThem) {
 }
 
 TEST(PageReader, AMissingPageFileRaisesAndAPageWithoutPictureReads) {
-  test_support::TempFolder dir("brelinde-browser");
+  test_support::TempFolder dir("brelinde-pageview");
   EXPECT_THROW(ReadPage(dir.File("missing.htm")), EInOutError);
   const std::string page_path = dir.Write("page.htm", BuildSlidePage(TransitionMeta(5), 200, 100,
                                                                       "relative.jpg", "width=\"100%\""));
@@ -134,4 +134,4 @@ TEST(PageReader, AMissingPageFileRaisesAndAPageWithoutPictureReads) {
 }
 
 }  // namespace
-}  // namespace brelinde::browser
+}  // namespace brelinde::pageview

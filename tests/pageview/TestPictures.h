@@ -8,7 +8,7 @@
 
 #include "tests/support/JpegEncode.h"
 
-namespace brelinde::browser::testing {
+namespace brelinde::pageview::testing {
 
 struct Rgb8 {
   uint8_t r, g, b;
@@ -44,4 +44,4 @@ inline bool Near(uint32_t a, uint32_t b, int tolerance) {
   return true;
 }
 
-}  // namespace brelinde::browser::testing
+}  // namespace brelinde::pageview::testing

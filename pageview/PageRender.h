@@ -5,12 +5,12 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/browser/Compositor.h"
-#include "platform/browser/Frame.h"
-#include "platform/browser/PageReader.h"
-#include "platform/browser/Resample.h"
+#include "pageview/Compositor.h"
+#include "pageview/Frame.h"
+#include "pageview/PageReader.h"
+#include "pageview/Resample.h"
 
-namespace brelinde::browser {
+namespace brelinde::pageview {
 
 // The border the replaced browser control drew round its page: the page's content starts this far
 // inside the view. We paint it in the page's background colour.
@@ -69,4 +69,4 @@ struct RenderResult {
 // background shows) and named in warning.
 RenderResult RunRenderJob(const RenderJob& job);
 
-}  // namespace brelinde::browser
+}  // namespace brelinde::pageview

@@ -1,4 +1,4 @@
-#include "platform/browser/Compositor.h"
+#include "pageview/Compositor.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,9 +9,9 @@
 #include <emmintrin.h>
 #endif
 
-#include "platform/browser/ViewRandom.h"
+#include "pageview/ViewRandom.h"
 
-namespace brelinde::browser {
+namespace brelinde::pageview {
 
 namespace {
 
@@ -274,4 +274,4 @@ void Transition::Render(const Frame& old_frame, const Frame& new_frame, Frame& o
   if (stores == Stores::kStreamed) FinishStreamedRows();
 }
 
-}  // namespace brelinde::browser
+}  // namespace brelinde::pageview

@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/browser/Frame.h"
-#include "platform/browser/Patterns.h"
+#include "pageview/Frame.h"
+#include "pageview/Patterns.h"
 
-namespace brelinde::browser {
+namespace brelinde::pageview {
 
 class Transition {
  public:
@@ -59,4 +59,4 @@ void ComposeRow(const uint32_t* old_row, const uint32_t* new_row, uint32_t* out,
 // Ranks 1 to kRankLevels spread evenly over n items, in a random order.
 void ShuffledRanks(std::vector<uint16_t>& ranks, size_t n, uint64_t seed);
 
-}  // namespace brelinde::browser
+}  // namespace brelinde::pageview

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace brelinde::browser {
+namespace brelinde::pageview {
 
 inline constexpr uint32_t kOpaque = 0xFF000000u;
 
@@ -50,4 +50,4 @@ inline Rect Intersect(const Rect& a, const Rect& b) {
   return Rect{x0, y0, x1 - x0, y1 - y0};
 }
 
-}  // namespace brelinde::browser
+}  // namespace brelinde::pageview

@@ -1,4 +1,4 @@
-#include "platform/browser/PageRender.h"
+#include "pageview/PageRender.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,7 +9,7 @@
 #include "platform/Errors.h"
 #include "platform/Files.h"
 
-namespace brelinde::browser {
+namespace brelinde::pageview {
 namespace {
 
 int Round(double v) { return static_cast<int>(std::lround(std::clamp(v, -1e7, 1e7))); }
@@ -122,4 +122,4 @@ RenderResult RunRenderJob(const RenderJob& job) {
   return result;
 }
 
-}  // namespace brelinde::browser
+}  // namespace brelinde::pageview

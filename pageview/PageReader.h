@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace brelinde::browser {
+namespace brelinde::pageview {
 
 // The transition a page plays when it is left for the next one.
 struct ExitTransition {
@@ -67,4 +67,4 @@ ExitTransition ParseTransitionFilter(std::string_view content);
 // A colour value as HTML takes it ("#000000", "#fff", "black"); nullopt when it is none.
 std::optional<uint32_t> ParseHtmlColor(std::string_view text);
 
-}  // namespace brelinde::browser
+}  // namespace brelinde::pageview

@@ -1,10 +1,10 @@
-#include "platform/browser/PageViewEngine.h"
+#include "pageview/PageViewEngine.h"
 
 #include <cmath>
 #include <cstdio>
 #include <utility>
 
-namespace brelinde::browser {
+namespace brelinde::pageview {
 
 PageViewEngine::PageViewEngine(PostJob post, uint64_t seed, Warn warn)
     : post_(std::move(post)), warn_(std::move(warn)), random_(seed) {
@@ -119,4 +119,4 @@ bool PageViewEngine::Advance(double now) {
   return true;
 }
 
-}  // namespace brelinde::browser
+}  // namespace brelinde::pageview

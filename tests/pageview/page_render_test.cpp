@@ -1,13 +1,13 @@
-#include "platform/browser/PageRender.h"
+#include "pageview/PageRender.h"
 
 #include <gtest/gtest.h>
 
-#include "platform/browser/Resample.h"
+#include "pageview/Resample.h"
 #include "show/SlidePages.h"
-#include "tests/browser/TestPictures.h"
+#include "tests/pageview/TestPictures.h"
 #include "tests/support/TestFolders.h"
 
-namespace brelinde::browser {
+namespace brelinde::pageview {
 namespace {
 
 using testing::MakeJpeg;
@@ -81,7 +81,7 @@ TEST(PaintPage, BackgroundEverywhereButThePictureAndOnlyTheVisiblePart) {
 }
 
 TEST(RenderJob, DecodesScalesAndPlacesThePicture) {
-  TempFolder dir("brelinde-browser");
+  TempFolder dir("brelinde-pageview");
   const testing::Rgb8 red{200, 30, 40};
   // A portrait picture in a landscape window: fitted by height, centred with black beside it.
   const std::string picture = dir.Write("p.jpg", MakeSolidJpeg(60, 80, red));
@@ -105,7 +105,7 @@ TEST(RenderJob, DecodesScalesAndPlacesThePicture) {
 }
 
 TEST(RenderJob, AMissingOrBrokenPictureLeavesTheBackgroundAndOneLine) {
-  TempFolder dir("brelinde-browser");
+  TempFolder dir("brelinde-pageview");
   const std::string broken = dir.Write("broken.jpg", "not a picture at all");
   const std::string cut = dir.Write("cut.jpg", MakeSolidJpeg(64, 48, {1, 2, 3}).substr(0, 40));
   for (const std::string& path : {dir.File("missing.jpg"), broken, cut}) {
@@ -157,4 +157,4 @@ TEST(Resample, APartIsThatPartOfTheWhole) {
 }
 
 }  // namespace
-}  // namespace brelinde::browser
+}  // namespace brelinde::pageview

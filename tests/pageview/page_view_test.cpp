@@ -13,14 +13,14 @@
 
 #include "platform/Errors.h"
 #include "show/SlidePages.h"
-#include "tests/browser/TestPictures.h"
+#include "tests/pageview/TestPictures.h"
 #include "tests/support/TestFolders.h"
 
 namespace brelinde {
 namespace {
 
-using browser::testing::MakeSolidJpeg;
-using browser::testing::Near;
+using pageview::testing::MakeSolidJpeg;
+using pageview::testing::Near;
 using test_support::TempFolder;
 
 // The show window's stand-in: records the input that reaches it.
@@ -44,7 +44,7 @@ class PageViewTest : public ::testing::Test {
 
   static void SetUpTestSuite() {
     static int argc = 1;
-    static char name[] = "browser_qt_tests";
+    static char name[] = "pageview_qt_tests";
     static char* argv[] = {name, nullptr};
     if (!QApplication::instance()) new QApplication(argc, argv);  // lives for the whole program
   }
@@ -64,7 +64,7 @@ class PageViewTest : public ::testing::Test {
     EXPECT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
   }
 
-  std::string Page(const std::string& meta, const std::string& name, browser::testing::Rgb8 c) {
+  std::string Page(const std::string& meta, const std::string& name, pageview::testing::Rgb8 c) {
     const std::string picture = dir_.Write(name + ".jpg", MakeSolidJpeg(kW * 2, kH * 2, c));
     return dir_.Write(name + ".htm", BuildSlidePage(meta, kW, kH, picture, "width=\"100%\""));
   }
@@ -76,7 +76,7 @@ class PageViewTest : public ::testing::Test {
     ASSERT_TRUE(shown.wait(5000));
   }
 
-  TempFolder dir_{"brelinde-browser"};
+  TempFolder dir_{"brelinde-pageview"};
   std::unique_ptr<Window> window_;
   PageView* view_ = nullptr;
 };

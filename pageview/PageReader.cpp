@@ -1,4 +1,4 @@
-#include "platform/browser/PageReader.h"
+#include "pageview/PageReader.h"
 
 #include <algorithm>
 #include <array>
@@ -10,7 +10,7 @@
 
 #include "platform/Files.h"
 
-namespace brelinde::browser {
+namespace brelinde::pageview {
 namespace {
 
 char Lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
@@ -452,4 +452,4 @@ PageDocument ReadPage(const std::string& path) {
   return ParsePage(text, dir);
 }
 
-}  // namespace brelinde::browser
+}  // namespace brelinde::pageview

@@ -8,9 +8,9 @@
 #include <mutex>
 #include <thread>
 
-#include "platform/browser/PageRender.h"
+#include "pageview/PageRender.h"
 
-namespace brelinde::browser {
+namespace brelinde::pageview {
 
 class RenderWorker {
  public:
@@ -35,4 +35,4 @@ class RenderWorker {
   std::thread thread_;
 };
 
-}  // namespace brelinde::browser
+}  // namespace brelinde::pageview

@@ -1,10 +1,10 @@
-#include "platform/browser/Patterns.h"
+#include "pageview/Patterns.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
-namespace brelinde::browser {
+namespace brelinde::pageview {
 namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
@@ -302,4 +302,4 @@ constexpr std::array<Pattern, kPatternCount> kPatterns = {{
 
 const std::array<Pattern, kPatternCount>& Patterns() { return kPatterns; }
 
-}  // namespace brelinde::browser
+}  // namespace brelinde::pageview
