@@ -29,8 +29,14 @@ int main(int argc, char** argv) {
   const std::vector<std::string> args(argv, argv + argc);
   brelinde::StartUpModes modes;
   modes.change_password = [] { brelinde::ChangePassword(); };
-  modes.start_show = [] { RequireDisplay(); brelinde::StartShow(); };
-  modes.start_config = [] { RequireDisplay(); brelinde::StartConfig(); };
+  modes.start_show = [] {
+    RequireDisplay();
+    brelinde::StartShow();
+  };
+  modes.start_config = [] {
+    RequireDisplay();
+    brelinde::StartConfig();
+  };
   modes.report_error = brelinde::ReportStartUpError;
   return brelinde::RunStartUp(args, modes);
 }

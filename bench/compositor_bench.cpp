@@ -27,7 +27,8 @@ using Clock = std::chrono::steady_clock;
 
 Frame Filled(int w, int h, uint32_t seed) {
   Frame f(w, h);
-  for (size_t i = 0; i < f.pixels.size(); ++i) f.pixels[i] = kOpaque | static_cast<uint32_t>(i * 2654435761u + seed);
+  for (size_t i = 0; i < f.pixels.size(); ++i)
+    f.pixels[i] = kOpaque | static_cast<uint32_t>(i * 2654435761u + seed);
   return f;
 }
 
@@ -35,7 +36,8 @@ constexpr size_t kBeyondCache = size_t{128} << 20;
 
 // How many sets of `frames` frames of w x h it takes to exceed the cache.
 size_t SetsBeyondCache(int w, int h, int frames) {
-  const size_t set = static_cast<size_t>(w) * static_cast<size_t>(h) * 4 * static_cast<size_t>(frames);
+  const size_t set =
+      static_cast<size_t>(w) * static_cast<size_t>(h) * 4 * static_cast<size_t>(frames);
   return std::max<size_t>(2, (kBeyondCache + set - 1) / set);
 }
 
@@ -106,18 +108,21 @@ void BM_Transition(benchmark::State& state) {
   for (auto _ : state) {
     const double p = (static_cast<double>(frame % 90) + 0.5) / 90.0;
     const size_t k = static_cast<size_t>(frame) % olds.size();
-    transitions[static_cast<size_t>(frame) % transitions.size()].Render(olds[k], news[k], outs[k], p);
+    transitions[static_cast<size_t>(frame) % transitions.size()].Render(olds[k], news[k], outs[k],
+                                                                        p);
     benchmark::ClobberMemory();
     ++frame;
   }
-  const double per_frame = std::chrono::duration<double>(Clock::now() - t0).count() / static_cast<double>(frame);
+  const double per_frame =
+      std::chrono::duration<double>(Clock::now() - t0).count() / static_cast<double>(frame);
   state.counters["x_memcpy"] = per_frame / reference;
   state.SetLabel(std::string(kTransitionNames[static_cast<size_t>(effect)]));
 }
 
 void TransitionArgs(benchmark::internal::Benchmark* b) {
   for (const auto& [w, h] : {std::pair{1920, 1080}, std::pair{3840, 2160}})
-    for (int effect = 0; effect < static_cast<int>(kTransitionNames.size()); ++effect) b->Args({effect, w, h});
+    for (int effect = 0; effect < static_cast<int>(kTransitionNames.size()); ++effect)
+      b->Args({effect, w, h});
 }
 
 // Decode and scale a 1024 x 768 slide for a 1920 x 1080 screen, as the page view's worker does
@@ -126,7 +131,8 @@ void BM_SlideForScreen(benchmark::State& state) {
   const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
   const std::string picture = BRELINDE_SOURCE_DIR "/pictures/slides/slide00.jpg";
   RenderJob job;
-  job.page = ParsePage(BuildSlidePage(TransitionMeta(kEffectFade), w, h, picture, FitAttribute(w, h, 1024, 768)));
+  job.page = ParsePage(
+      BuildSlidePage(TransitionMeta(kEffectFade), w, h, picture, FitAttribute(w, h, 1024, 768)));
   job.geometry = {w + 20, h + 20, Rect{2, 2, w, h}};
   job.transition = {Transition::Kind::kFade, 0, 0, 3};
   for (auto _ : state) {
@@ -139,7 +145,8 @@ void BM_SlideForScreen(benchmark::State& state) {
 void BM_Resample(benchmark::State& state) {
   const Frame source = Filled(1024, 768, 3);
   for (auto _ : state) {
-    Frame out = Resample(ViewOf(source), static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    Frame out = Resample(ViewOf(source), static_cast<int>(state.range(0)),
+                         static_cast<int>(state.range(1)));
     benchmark::DoNotOptimize(out.pixels.data());
   }
 }

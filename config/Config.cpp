@@ -8,8 +8,8 @@
 #include <QKeyEvent>
 #include <QPixmap>
 #include <QPointer>
-#include <QSize>
 #include <QScreen>
+#include <QSize>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QStyledItemDelegate>
@@ -21,14 +21,14 @@
 #include <optional>
 #include <string>
 
-#include "platform/qt/X11Windows.h"
 #include "config/Links.h"
 #include "config/SettingsStore.h"
 #include "pictures/JpegDecode.h"
 #include "pictures/Resources.h"
 #include "platform/Errors.h"
-#include "platform/System.h"
 #include "platform/Forms.h"
+#include "platform/System.h"
+#include "platform/qt/X11Windows.h"
 #include "protocol/ScreenSaver.h"
 #include "show/TransitionCatalogue.h"
 #include "ui_Config.h"
@@ -49,8 +49,8 @@ constexpr int kMemoLineHeight = 13;
 // with comes first, then the usual stand-ins.
 void SubstituteFormFont() {
   static const bool done = [] {
-    QFont::insertSubstitutions("MS Sans Serif",
-                               {"Nimbus Sans", "Liberation Sans", "Arial", "Helvetica", "DejaVu Sans"});
+    QFont::insertSubstitutions(
+        "MS Sans Serif", {"Nimbus Sans", "Liberation Sans", "Arial", "Helvetica", "DejaVu Sans"});
     return true;
   }();
   (void)done;
@@ -141,7 +141,8 @@ TConfig::TConfig(QWidget* parent) : QDialog(parent), ui_(std::make_unique<Ui::TC
   Handle(&TConfig::FormCreate);
   // Centred on the screen when shown.
   QRect frame({0, 0}, size());
-  if (const QScreen* screen = QGuiApplication::primaryScreen()) frame.moveCenter(screen->geometry().center());
+  if (const QScreen* screen = QGuiApplication::primaryScreen())
+    frame.moveCenter(screen->geometry().center());
   move(frame.topLeft());
 }
 
@@ -163,8 +164,10 @@ void TConfig::FillForm() {
   QTextCursor cursor(memo);
   bool first = true;
   for (const QString& text : CreditLines()) {
-    if (first) cursor.setBlockFormat(line);
-    else cursor.insertBlock(line);
+    if (first)
+      cursor.setBlockFormat(line);
+    else
+      cursor.insertBlock(line);
     cursor.insertText(text);
     first = false;
   }
@@ -231,15 +234,19 @@ void TConfig::LoadSettings() {
   ui_->PageControl1->setCurrentWidget(ui_->t4);
   const int32_t effect = ReadStoredEffect();
   // An index the list does not have selects nothing.
-  ui_->comboEffekt->setCurrentIndex(effect >= 0 && effect < ui_->comboEffekt->count() ? effect : -1);
+  ui_->comboEffekt->setCurrentIndex(effect >= 0 && effect < ui_->comboEffekt->count() ? effect
+                                                                                      : -1);
 }
 
 void TConfig::SaveSettings() {
   std::optional<int32_t> page;
   const QWidget* active = ui_->PageControl1->currentWidget();
-  if (active == ui_->t1) page = 1;
-  else if (active == ui_->t2) page = 2;
-  else if (active == ui_->t3) page = 3;
+  if (active == ui_->t1)
+    page = 1;
+  else if (active == ui_->t2)
+    page = 2;
+  else if (active == ui_->t3)
+    page = 3;
   SaveStoredSettings(page, ui_->comboEffekt->currentIndex());
 }
 

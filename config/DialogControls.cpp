@@ -10,8 +10,8 @@ void TClickLabel::mousePressEvent(QMouseEvent* event) {
 }
 
 void TClickLabel::mouseReleaseEvent(QMouseEvent* event) {
-  const bool click = event->button() == Qt::LeftButton && pressed_ &&
-                     rect().contains(event->position().toPoint());
+  const bool click =
+      event->button() == Qt::LeftButton && pressed_ && rect().contains(event->position().toPoint());
   if (event->button() == Qt::LeftButton) pressed_ = false;
   QLabel::mouseReleaseEvent(event);
   if (click) emit clicked();

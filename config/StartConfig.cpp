@@ -13,7 +13,8 @@ void StartConfig() {
   if (!QApplication::instance()) owned = std::make_unique<TApplication>();
   TConfig config;
   // The dialog is the main window: when it closes, the application ends.
-  QObject::connect(&config, &QDialog::finished, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+  QObject::connect(&config, &QDialog::finished, qApp, &QCoreApplication::quit,
+                   Qt::QueuedConnection);
   config.show();
   QApplication::exec();
 }

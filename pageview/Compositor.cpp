@@ -35,7 +35,8 @@ uint32_t BlendPixel(uint32_t a, uint32_t b, uint16_t wa, uint16_t wb) {
   uint32_t out = 0;
   for (int shift = 0; shift < 32; shift += 8) {
     const uint16_t ca = (a >> shift) & 0xFF, cb = (b >> shift) & 0xFF;
-    out |= uint32_t{static_cast<uint16_t>(static_cast<uint16_t>(ca * wa + cb * wb + 128) >> 8)} << shift;
+    out |= uint32_t{static_cast<uint16_t>(static_cast<uint16_t>(ca * wa + cb * wb + 128) >> 8)}
+           << shift;
   }
   return out;
 }
@@ -58,9 +59,7 @@ void StreamRow(uint32_t* out, int n, Chunk chunk, Pixel pixel) {
 class SpanWriter {
  public:
   SpanWriter(uint32_t* out, int n)
-      : out_(out),
-        head_(HeadBeforeBoundary(out, n)),
-        body_end_(head_ + (n - head_) / 4 * 4) {}
+      : out_(out), head_(HeadBeforeBoundary(out, n)), body_end_(head_ + (n - head_) / 4 * 4) {}
 
   void Put(const uint32_t* src, int x0, int x1) {
     // The pixels before the first 16-byte boundary and after the last one, one by one.
@@ -72,7 +71,8 @@ class SpanWriter {
     if (lo > c) {
       // The chunk began in an earlier piece: this piece takes over from lane lo - c on.
       const __m128i mine = _mm_cmpgt_epi32(_mm_setr_epi32(0, 1, 2, 3), _mm_set1_epi32(lo - c - 1));
-      pending_ = _mm_or_si128(_mm_and_si128(mine, Load4(src + c)), _mm_andnot_si128(mine, pending_));
+      pending_ =
+          _mm_or_si128(_mm_and_si128(mine, Load4(src + c)), _mm_andnot_si128(mine, pending_));
       if (hi < c + 4) return;
       Stream(c, pending_);
       c += 4;
@@ -100,16 +100,18 @@ void FinishStreamedRows() {
 #endif
 }
 
-void BlendRow(const uint32_t* old_row, const uint32_t* new_row, uint32_t* out, int n, unsigned weight,
-              Stores stores) {
+void BlendRow(const uint32_t* old_row, const uint32_t* new_row, uint32_t* out, int n,
+              unsigned weight, Stores stores) {
   const uint16_t wb = static_cast<uint16_t>(weight), wa = static_cast<uint16_t>(256 - weight);
 #if defined(__SSE2__)
   if (stores == Stores::kStreamed) {
     // The same 16-bit arithmetic as below, eight channels at a time.
     const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi16(128);
-    const __m128i va = _mm_set1_epi16(static_cast<short>(wa)), vb = _mm_set1_epi16(static_cast<short>(wb));
+    const __m128i va = _mm_set1_epi16(static_cast<short>(wa)),
+                  vb = _mm_set1_epi16(static_cast<short>(wb));
     const auto blend = [&](__m128i a, __m128i b) {
-      const __m128i sum = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(a, va), _mm_mullo_epi16(b, vb)), half);
+      const __m128i sum =
+          _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(a, va), _mm_mullo_epi16(b, vb)), half);
       return _mm_srli_epi16(sum, 8);
     };
     StreamRow(
@@ -135,8 +137,8 @@ void BlendRow(const uint32_t* old_row, const uint32_t* new_row, uint32_t* out, i
     o[i] = static_cast<uint8_t>(static_cast<uint16_t>(a[i] * wa + b[i] * wb + 128) >> 8);
 }
 
-void SelectRow(const uint32_t* old_row, const uint32_t* new_row, uint32_t* out, const uint16_t* rank,
-               int n, uint16_t threshold, Stores stores) {
+void SelectRow(const uint32_t* old_row, const uint32_t* new_row, uint32_t* out,
+               const uint16_t* rank, int n, uint16_t threshold, Stores stores) {
 #if defined(__SSE2__)
   if (stores == Stores::kStreamed) {
     // rank <= threshold where the saturating rank - threshold is 0; SSE2 has no unsigned compare.
@@ -147,7 +149,8 @@ void SelectRow(const uint32_t* old_row, const uint32_t* new_row, uint32_t* out, 
           const __m128i r = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(rank + x));
           const __m128i shown16 = _mm_cmpeq_epi16(_mm_subs_epu16(r, limit), zero);
           const __m128i shown = _mm_unpacklo_epi16(shown16, shown16);
-          return _mm_or_si128(_mm_and_si128(shown, Load4(new_row + x)), _mm_andnot_si128(shown, Load4(old_row + x)));
+          return _mm_or_si128(_mm_and_si128(shown, Load4(new_row + x)),
+                              _mm_andnot_si128(shown, Load4(old_row + x)));
         },
         [&](int x) { return rank[x] <= threshold ? new_row[x] : old_row[x]; });
     return;
@@ -161,8 +164,8 @@ void SelectRow(const uint32_t* old_row, const uint32_t* new_row, uint32_t* out, 
   }
 }
 
-void ComposeRow(const uint32_t* old_row, const uint32_t* new_row, uint32_t* out, int n, const Span* spans,
-                int count, Stores stores) {
+void ComposeRow(const uint32_t* old_row, const uint32_t* new_row, uint32_t* out, int n,
+                const Span* spans, int count, Stores stores) {
 #if defined(__SSE2__)
   if (stores == Stores::kStreamed) {
     SpanWriter writer(out, n);
@@ -180,8 +183,10 @@ void ComposeRow(const uint32_t* old_row, const uint32_t* new_row, uint32_t* out,
 #endif
   int x = 0;
   for (int i = 0; i < count; ++i) {
-    if (spans[i].x0 > x) std::memcpy(out + x, old_row + x, static_cast<size_t>(spans[i].x0 - x) * 4);
-    std::memcpy(out + spans[i].x0, new_row + spans[i].x0, static_cast<size_t>(spans[i].x1 - spans[i].x0) * 4);
+    if (spans[i].x0 > x)
+      std::memcpy(out + x, old_row + x, static_cast<size_t>(spans[i].x0 - x) * 4);
+    std::memcpy(out + spans[i].x0, new_row + spans[i].x0,
+                static_cast<size_t>(spans[i].x1 - spans[i].x0) * 4);
     x = spans[i].x1;
   }
   if (x < n) std::memcpy(out + x, old_row + x, static_cast<size_t>(n - x) * 4);
@@ -216,7 +221,8 @@ Transition Transition::Reveal(int pattern, int width, int height, uint64_t seed)
   Transition t = Cut(width, height);
   t.kind_ = Kind::kReveal;
   t.pattern_ = pattern;
-  const size_t w = static_cast<size_t>(std::max(width, 0)), h = static_cast<size_t>(std::max(height, 0));
+  const size_t w = static_cast<size_t>(std::max(width, 0)),
+               h = static_cast<size_t>(std::max(height, 0));
   switch (Patterns()[static_cast<size_t>(pattern)].ranks) {
     case RankShape::kNone:
       break;
@@ -233,7 +239,8 @@ Transition Transition::Reveal(int pattern, int width, int height, uint64_t seed)
   return t;
 }
 
-void Transition::Render(const Frame& old_frame, const Frame& new_frame, Frame& out, double p) const {
+void Transition::Render(const Frame& old_frame, const Frame& new_frame, Frame& out,
+                        double p) const {
   if (!old_frame.SameSize(new_frame) || !old_frame.SameSize(out) || out.width != width_ ||
       out.height != height_)
     throw std::invalid_argument("Transition::Render: frame sizes differ");
@@ -247,16 +254,19 @@ void Transition::Render(const Frame& old_frame, const Frame& new_frame, Frame& o
     return;
   }
   const int w = width_, h = height_;
-  const Stores stores = kCanStream && out.Bytes() > kStreamAbove ? Stores::kStreamed : Stores::kCached;
+  const Stores stores =
+      kCanStream && out.Bytes() > kStreamAbove ? Stores::kStreamed : Stores::kCached;
   if (kind_ == Kind::kFade) {
     const unsigned weight = static_cast<unsigned>(std::lround(p * 256));
-    for (int y = 0; y < h; ++y) BlendRow(old_frame.Row(y), new_frame.Row(y), out.Row(y), w, weight, stores);
+    for (int y = 0; y < h; ++y)
+      BlendRow(old_frame.Row(y), new_frame.Row(y), out.Row(y), w, weight, stores);
   } else if (const Pattern& pattern = Patterns()[static_cast<size_t>(pattern_)]; !pattern.spans) {
     const uint16_t threshold = static_cast<uint16_t>(std::lround(p * kRankLevels));
     // Pixel ranks run along the rows; column ranks are the same for every row.
     const bool per_pixel = pattern.ranks == RankShape::kPixels;
     for (int y = 0; y < h; ++y) {
-      const uint16_t* rank = ranks_.data() + (per_pixel ? static_cast<size_t>(y) * static_cast<size_t>(w) : 0);
+      const uint16_t* rank =
+          ranks_.data() + (per_pixel ? static_cast<size_t>(y) * static_cast<size_t>(w) : 0);
       SelectRow(old_frame.Row(y), new_frame.Row(y), out.Row(y), rank, w, threshold, stores);
     }
   } else {

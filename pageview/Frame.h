@@ -24,7 +24,9 @@ struct Frame {
       : width(w), height(h), pixels(static_cast<size_t>(w) * static_cast<size_t>(h), fill) {}
 
   bool Empty() const { return width <= 0 || height <= 0; }
-  uint32_t* Row(int y) { return pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(width); }
+  uint32_t* Row(int y) {
+    return pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(width);
+  }
   const uint32_t* Row(int y) const {
     return pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(width);
   }

@@ -64,7 +64,8 @@ std::string DecodeEntities(std::string_view s) {
       unsigned value = 0;
       const bool hex = name[1] == 'x' || name[1] == 'X';
       const std::string_view digits = name.substr(hex ? 2 : 1);
-      auto [p, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value, hex ? 16 : 10);
+      auto [p, ec] =
+          std::from_chars(digits.data(), digits.data() + digits.size(), value, hex ? 16 : 10);
       if (ec == std::errc() && p == digits.data() + digits.size() && value > 0 && value < 256) {
         out += static_cast<char>(value);  // 8-bit text: only single-byte characters
         done = true;
@@ -199,7 +200,8 @@ Length ParseLength(std::string_view s) {
   double v = 0;
   auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
   if (ec != std::errc() || p == s.data() || !std::isfinite(v) || v < 0) return {};
-  const std::string_view rest = Trim(std::string_view(p, static_cast<size_t>(s.data() + s.size() - p)));
+  const std::string_view rest =
+      Trim(std::string_view(p, static_cast<size_t>(s.data() + s.size() - p)));
   if (!rest.empty() && rest.front() == '%') return Length::Percent(v);
   return Length::Pixels(v);
 }
@@ -217,7 +219,8 @@ std::vector<std::pair<std::string, std::string>> ParseStyle(std::string_view sty
     const std::string_view decl = NextItem(style, ';');
     const size_t colon = decl.find(':');
     if (colon == std::string_view::npos) continue;
-    out.emplace_back(ToLower(Trim(decl.substr(0, colon))), std::string(Trim(decl.substr(colon + 1))));
+    out.emplace_back(ToLower(Trim(decl.substr(0, colon))),
+                     std::string(Trim(decl.substr(colon + 1))));
   }
   return out;
 }
@@ -295,7 +298,8 @@ std::string ResolveSource(std::string_view src, std::string_view base_dir) {
     for (size_t i = 0; i < rest.size(); ++i) {
       unsigned v = 0;
       if (rest[i] == '%' && i + 2 < rest.size() &&
-          std::from_chars(rest.data() + i + 1, rest.data() + i + 3, v, 16).ptr == rest.data() + i + 3) {
+          std::from_chars(rest.data() + i + 1, rest.data() + i + 3, v, 16).ptr ==
+              rest.data() + i + 3) {
         decoded += static_cast<char>(v);
         i += 2;
       } else {
@@ -330,10 +334,22 @@ std::optional<HAlign> BlockAlign(const Tag& tag) {
 
 std::optional<uint32_t> ParseHtmlColor(std::string_view text) {
   static constexpr std::array<std::pair<std::string_view, uint32_t>, 17> kNames = {{
-      {"black", 0x000000}, {"white", 0xFFFFFF}, {"red", 0xFF0000}, {"green", 0x008000},
-      {"blue", 0x0000FF}, {"yellow", 0xFFFF00}, {"gray", 0x808080}, {"grey", 0x808080},
-      {"silver", 0xC0C0C0}, {"maroon", 0x800000}, {"navy", 0x000080}, {"purple", 0x800080},
-      {"teal", 0x008080}, {"olive", 0x808000}, {"lime", 0x00FF00}, {"aqua", 0x00FFFF},
+      {"black", 0x000000},
+      {"white", 0xFFFFFF},
+      {"red", 0xFF0000},
+      {"green", 0x008000},
+      {"blue", 0x0000FF},
+      {"yellow", 0xFFFF00},
+      {"gray", 0x808080},
+      {"grey", 0x808080},
+      {"silver", 0xC0C0C0},
+      {"maroon", 0x800000},
+      {"navy", 0x000080},
+      {"purple", 0x800080},
+      {"teal", 0x008080},
+      {"olive", 0x808000},
+      {"lime", 0x00FF00},
+      {"aqua", 0x00FFFF},
       {"fuchsia", 0xFF00FF},
   }};
   std::string_view s = Trim(text);

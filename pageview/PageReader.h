@@ -40,8 +40,8 @@ struct Margins {
 struct PageImage {
   std::string src;  // a local path, made absolute against the page's folder
   Length width, height;
-  HAlign align = HAlign::kLeft;   // from the enclosing centred div, cell or center element
-  VAlign valign = VAlign::kTop;   // middle inside a table cell, the cell's default
+  HAlign align = HAlign::kLeft;  // from the enclosing centred div, cell or center element
+  VAlign valign = VAlign::kTop;  // middle inside a table cell, the cell's default
   bool in_cell = false;
 };
 

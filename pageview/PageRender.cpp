@@ -19,7 +19,8 @@ int Resolve(const Length& l, int container) {
 }
 
 int Aligned(int start, int room, int size, int where /* 0 start, 1 middle, 2 end */) {
-  if (where == 1) return start + (room - size) / 2 - ((room - size) < 0 && (room - size) % 2 ? 1 : 0);
+  if (where == 1)
+    return start + (room - size) / 2 - ((room - size) < 0 && (room - size) % 2 ? 1 : 0);
   if (where == 2) return start + room - size;
   return start;
 }
@@ -63,21 +64,27 @@ PageLayout LayoutPage(const PageDocument& page, int view_width, int view_height,
   layout.picture = {Aligned(container.x, container.width, w, hwhere),
                     Aligned(container.y, container.height, h, vwhere), w, h};
   // The cell hides what overflows it; outside a cell the view's own area does (nothing scrolls).
-  layout.clip = image.in_cell ? container
-                              : Rect{kViewBorder, kViewBorder, std::max(0, view_width - 2 * kViewBorder),
-                                     std::max(0, view_height - 2 * kViewBorder)};
+  layout.clip = image.in_cell
+                    ? container
+                    : Rect{kViewBorder, kViewBorder, std::max(0, view_width - 2 * kViewBorder),
+                           std::max(0, view_height - 2 * kViewBorder)};
   return layout;
 }
 
-void PaintPage(const PageLayout& layout, const ViewGeometry& geometry, const PixelView* picture, Frame& out) {
+void PaintPage(const PageLayout& layout, const ViewGeometry& geometry, const PixelView* picture,
+               Frame& out) {
   const Rect& v = geometry.visible;
-  if (out.width != v.width || out.height != v.height) out = Frame(v.width, v.height, layout.background | kOpaque);
-  else std::fill(out.pixels.begin(), out.pixels.end(), layout.background | kOpaque);
+  if (out.width != v.width || out.height != v.height)
+    out = Frame(v.width, v.height, layout.background | kOpaque);
+  else
+    std::fill(out.pixels.begin(), out.pixels.end(), layout.background | kOpaque);
   if (!layout.has_picture || !picture || picture->width <= 0 || picture->height <= 0) return;
   const Rect shown = Intersect(Intersect(layout.picture, layout.clip), v);
   if (shown.Empty()) return;
-  const Rect part{shown.x - layout.picture.x, shown.y - layout.picture.y, shown.width, shown.height};
-  ResampleInto(*picture, layout.picture.width, layout.picture.height, part, out, shown.x - v.x, shown.y - v.y);
+  const Rect part{shown.x - layout.picture.x, shown.y - layout.picture.y, shown.width,
+                  shown.height};
+  ResampleInto(*picture, layout.picture.width, layout.picture.height, part, out, shown.x - v.x,
+               shown.y - v.y);
 }
 
 RenderResult RunRenderJob(const RenderJob& job) {
@@ -91,14 +98,16 @@ RenderResult RunRenderJob(const RenderJob& job) {
   if (job.page.image && !g.visible.Empty()) {
     const std::string& src = job.page.image->src;
     try {
-      const std::string bytes = src.empty() ? throw EInOutError(Format(msg::kFileReadError, {src, ""}))
-                                            : ReadWholeFile(src);
+      const std::string bytes = src.empty()
+                                    ? throw EInOutError(Format(msg::kFileReadError, {src, ""}))
+                                    : ReadWholeFile(src);
       const auto data = std::as_bytes(std::span(bytes.data(), bytes.size()));
       const JpegSize size = ReadJpegSize(data);
       layout = LayoutPage(job.page, g.width, g.height, size.width, size.height);
       const Rect shown = Intersect(Intersect(layout.picture, layout.clip), g.visible);
       if (layout.has_picture && !shown.Empty()) {
-        decoded = DecodeJpeg(data, PixelFormat::BGRX32, layout.picture.width, layout.picture.height);
+        decoded =
+            DecodeJpeg(data, PixelFormat::BGRX32, layout.picture.width, layout.picture.height);
         picture = {decoded.pixels.data(), decoded.width, decoded.height, decoded.stride};
       }
     } catch (const std::exception& e) {

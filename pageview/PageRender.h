@@ -37,7 +37,8 @@ PageLayout LayoutPage(const PageDocument& page, int view_width, int view_height,
 
 // The page's background, and the picture scaled to layout.picture's size where the layout puts it
 // (only its visible part is scaled); out covers geometry.visible.
-void PaintPage(const PageLayout& layout, const ViewGeometry& geometry, const PixelView* picture, Frame& out);
+void PaintPage(const PageLayout& layout, const ViewGeometry& geometry, const PixelView* picture,
+               Frame& out);
 
 // What the engine chose for a change of page; the transition itself is prepared with the frame.
 struct TransitionChoice {

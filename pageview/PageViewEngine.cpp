@@ -13,7 +13,8 @@ PageViewEngine::PageViewEngine(PostJob post, uint64_t seed, Warn warn)
 
 TransitionChoice PageViewEngine::Choose(const ExitTransition& exit) {
   TransitionChoice choice;
-  if (exit.kind == ExitTransition::Kind::kNone || !std::isfinite(exit.duration) || exit.duration <= 0)
+  if (exit.kind == ExitTransition::Kind::kNone || !std::isfinite(exit.duration) ||
+      exit.duration <= 0)
     return choice;
   if (exit.kind == ExitTransition::Kind::kReveal) {
     if (exit.reveal == kPatternCount) {
@@ -51,10 +52,12 @@ void PageViewEngine::SetGeometry(const ViewGeometry& geometry) {
   out_ = Frame();
   previous_ = Frame();
   if (shown_) pending_refresh_ = Post(RenderJob::Slot::kRefresh, *shown_, TransitionChoice{});
-  if (pending_page_) pending_navigation_ = Post(RenderJob::Slot::kNavigation, *pending_page_, pending_choice_);
+  if (pending_page_)
+    pending_navigation_ = Post(RenderJob::Slot::kNavigation, *pending_page_, pending_choice_);
 }
 
-uint64_t PageViewEngine::Post(RenderJob::Slot slot, const PageDocument& page, const TransitionChoice& choice) {
+uint64_t PageViewEngine::Post(RenderJob::Slot slot, const PageDocument& page,
+                              const TransitionChoice& choice) {
   RenderJob job;
   job.id = next_id_++;
   job.slot = slot;

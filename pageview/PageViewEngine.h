@@ -64,7 +64,7 @@ class PageViewEngine {
   ViewGeometry geometry_;
   uint64_t next_id_ = 1;
 
-  std::optional<PageDocument> shown_;   // the page that shows (or arrives)
+  std::optional<PageDocument> shown_;  // the page that shows (or arrives)
   std::optional<PageDocument> pending_page_;
   TransitionChoice pending_choice_;
   uint64_t pending_navigation_ = 0;  // job id, 0 for none

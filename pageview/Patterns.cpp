@@ -29,7 +29,8 @@ class Spans {
   }
   // Pixels whose centres x + 0.5 lie strictly between lo and hi.
   void Open(double lo, double hi, int n) {
-    Add(lo == -kInf ? 0 : Clamp(std::floor(lo - 0.5) + 1, n), hi == kInf ? n : Clamp(std::ceil(hi - 0.5), n));
+    Add(lo == -kInf ? 0 : Clamp(std::floor(lo - 0.5) + 1, n),
+        hi == kInf ? n : Clamp(std::ceil(hi - 0.5), n));
   }
   // Pixels whose centres lie in (lo, hi]: such intervals tile a row, and a front that has not
   // moved yet shows nothing, even where a pixel centre lies exactly on its start.
@@ -74,7 +75,8 @@ int BoxIn(const PatternFrame& f, int y, Span* out) {
 int BoxOut(const PatternFrame& f, int y, Span* out) {
   Spans s(out);
   const double a = f.p * f.width / 2, b = f.p * f.height / 2;
-  if (std::abs(Centre(y) - f.height / 2.0) < b) s.Open(f.width / 2.0 - a, f.width / 2.0 + a, f.width);
+  if (std::abs(Centre(y) - f.height / 2.0) < b)
+    s.Open(f.width / 2.0 - a, f.width / 2.0 + a, f.width);
   return s.Count();
 }
 
@@ -128,12 +130,15 @@ int WipeLeft(const PatternFrame& f, int, Span* out) {
 
 // Bands and cells begin and end between pixels, so that no pixel centre sits on the start or
 // the end of a front: edge k of a line of n cells over size pixels.
-int Edge(int k, int n, int size) { return static_cast<int>(std::lround(static_cast<double>(k) * size / n)); }
+int Edge(int k, int n, int size) {
+  return static_cast<int>(std::lround(static_cast<double>(k) * size / n));
+}
 
 // The pair of edges [lo, hi) round position v (pixel index) among edges spaced step, the first
 // at offset steps from 0.
 void Enclosing(int v, double step, int offset, int span_steps, int size, int n, int& lo, int& hi) {
-  long a = static_cast<long>(std::floor(((v + 0.5) / step - offset) / span_steps)) * span_steps + offset;
+  long a =
+      static_cast<long>(std::floor(((v + 0.5) / step - offset) / span_steps)) * span_steps + offset;
   const auto edge = [&](long k) {
     return static_cast<int>(std::lround(static_cast<double>(k) * size / n));
   };
@@ -200,7 +205,8 @@ int EveryRow(const PatternFrame& f, int) { return f.height; }
 // floating point like the pattern's own test, so one row is given away against rounding.
 int CellRowEnd(const PatternFrame& f, int y) {
   const double cell = f.width / static_cast<double>(kCheckerCells);
-  const double next_edge = (std::floor(Centre(y) / cell) + 1) * cell;  // first row centred at or past it
+  const double next_edge =
+      (std::floor(Centre(y) / cell) + 1) * cell;  // first row centred at or past it
   const double end = std::ceil(next_edge - 0.5) - 1;
   return end <= y + 1 ? y + 1 : static_cast<int>(std::min<double>(end, f.height));
 }
@@ -251,7 +257,8 @@ int StripsRow(const PatternFrame& f, int y, Span* out, bool from_right, bool fro
   const int row = (from_bottom ? f.height - 1 - y : y) / g.block;
   const int blocks = g.diagonals_shown - row;  // blocks of this row shown, from the corner's side
   if (blocks > 0) {
-    const int reach = static_cast<int>(std::min<long>(f.width, static_cast<long>(blocks) * g.block));
+    const int reach =
+        static_cast<int>(std::min<long>(f.width, static_cast<long>(blocks) * g.block));
     if (from_right) {
       s.Add(f.width - reach, f.width);
     } else {
@@ -261,10 +268,18 @@ int StripsRow(const PatternFrame& f, int y, Span* out, bool from_right, bool fro
   return s.Count();
 }
 
-int StripsLeftDown(const PatternFrame& f, int y, Span* out) { return StripsRow(f, y, out, true, false); }
-int StripsLeftUp(const PatternFrame& f, int y, Span* out) { return StripsRow(f, y, out, true, true); }
-int StripsRightDown(const PatternFrame& f, int y, Span* out) { return StripsRow(f, y, out, false, false); }
-int StripsRightUp(const PatternFrame& f, int y, Span* out) { return StripsRow(f, y, out, false, true); }
+int StripsLeftDown(const PatternFrame& f, int y, Span* out) {
+  return StripsRow(f, y, out, true, false);
+}
+int StripsLeftUp(const PatternFrame& f, int y, Span* out) {
+  return StripsRow(f, y, out, true, true);
+}
+int StripsRightDown(const PatternFrame& f, int y, Span* out) {
+  return StripsRow(f, y, out, false, false);
+}
+int StripsRightUp(const PatternFrame& f, int y, Span* out) {
+  return StripsRow(f, y, out, false, true);
+}
 
 int RandomBarsHorizontal(const PatternFrame& f, int y, Span* out) {
   Spans s(out);

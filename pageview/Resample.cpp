@@ -45,7 +45,8 @@ Taps MakeTaps(int src, int dst, int from, int to) {
       const int s0 = static_cast<int>(std::floor(a));
       const int s1 = std::min(src, static_cast<int>(std::ceil(b)));
       t.first[ii] = s0;
-      for (int s = s0; s < s1; ++s) w.push_back((std::min<double>(b, s + 1) - std::max<double>(a, s)) / scale);
+      for (int s = s0; s < s1; ++s)
+        w.push_back((std::min<double>(b, s + 1) - std::max<double>(a, s)) / scale);
     } else {
       // Growing (or equal): bilinear between the two nearest source centres.
       const double centre = (i + 0.5) * scale - 0.5;
@@ -81,8 +82,8 @@ Frame Resample(const PixelView& source, int width, int height) {
   return result;
 }
 
-void ResampleInto(const PixelView& source, int scaled_width, int scaled_height, const Rect& part, Frame& dest,
-                  int dest_x, int dest_y) {
+void ResampleInto(const PixelView& source, int scaled_width, int scaled_height, const Rect& part,
+                  Frame& dest, int dest_x, int dest_y) {
   if (scaled_width <= 0 || scaled_height <= 0 || source.width <= 0 || source.height <= 0)
     throw std::invalid_argument("Resample: empty picture or target");
   const Rect r = Intersect(part, Rect{0, 0, scaled_width, scaled_height});
@@ -92,7 +93,8 @@ void ResampleInto(const PixelView& source, int scaled_width, int scaled_height, 
   const int width = r.width, height = r.height;
   if (scaled_width == source.width && scaled_height == source.height) {
     for (int y = 0; y < height; ++y) {
-      const uint8_t* in = source.pixels + static_cast<size_t>(y + r.y) * static_cast<size_t>(source.stride) +
+      const uint8_t* in = source.pixels +
+                          static_cast<size_t>(y + r.y) * static_cast<size_t>(source.stride) +
                           static_cast<size_t>(r.x) * 4;
       uint32_t* out = dest.Row(dest_y + y) + dest_x;
       std::memcpy(out, in, static_cast<size_t>(width) * 4);
@@ -118,7 +120,8 @@ void ResampleInto(const PixelView& source, int scaled_width, int scaled_height, 
   uint16_t* const tmp_base = scratch.data();
   // Where every output reads two neighbours (growing), each output pixel is one blend of two
   // adjacent source pixels: one 16-bit multiply per channel, 8 channels per SSE2 step.
-  const bool pairs = source.width >= 2 && std::all_of(tx.count.begin(), tx.count.end(), [](int c) { return c <= 2; });
+  const bool pairs = source.width >= 2 &&
+                     std::all_of(tx.count.begin(), tx.count.end(), [](int c) { return c <= 2; });
   std::vector<int> pair_first;
   std::vector<uint16_t> pair_weights;  // per output: w0 x4, w1 x4
   if (pairs) {
@@ -128,7 +131,9 @@ void ResampleInto(const PixelView& source, int scaled_width, int scaled_height, 
       const size_t xi = static_cast<size_t>(x);
       int first = tx.first[xi];
       uint16_t w0 = static_cast<uint16_t>(tx.weights[static_cast<size_t>(tx.offset[xi])]);
-      uint16_t w1 = tx.count[xi] == 2 ? static_cast<uint16_t>(tx.weights[static_cast<size_t>(tx.offset[xi]) + 1]) : 0;
+      uint16_t w1 = tx.count[xi] == 2
+                        ? static_cast<uint16_t>(tx.weights[static_cast<size_t>(tx.offset[xi]) + 1])
+                        : 0;
       if (first + 1 >= source.width) {  // never read past the row's end
         first -= 1;
         w1 = w0;
@@ -151,12 +156,16 @@ void ResampleInto(const PixelView& source, int scaled_width, int scaled_height, 
         const uint8_t* p = in + static_cast<size_t>(pair_first[xi]) * 4;
         const uint16_t* w = pair_weights.data() + xi * 8;
 #if defined(__SSE2__)
-        const __m128i px = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), _mm_setzero_si128());
-        const __m128i prod = _mm_mullo_epi16(px, _mm_loadu_si128(reinterpret_cast<const __m128i*>(w)));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + xi * 4), _mm_add_epi16(prod, _mm_srli_si128(prod, 8)));
+        const __m128i px = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)),
+                                             _mm_setzero_si128());
+        const __m128i prod =
+            _mm_mullo_epi16(px, _mm_loadu_si128(reinterpret_cast<const __m128i*>(w)));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + xi * 4),
+                         _mm_add_epi16(prod, _mm_srli_si128(prod, 8)));
 #else
         for (int c = 0; c < 4; ++c)
-          out[xi * 4 + static_cast<size_t>(c)] = static_cast<uint16_t>(p[c] * w[c] + p[4 + c] * w[4 + c]);
+          out[xi * 4 + static_cast<size_t>(c)] =
+              static_cast<uint16_t>(p[c] * w[c] + p[4 + c] * w[4 + c]);
 #endif
       }
       continue;
@@ -197,11 +206,14 @@ void ResampleInto(const PixelView& source, int scaled_width, int scaled_height, 
       const __m128i half = _mm_set1_epi16(128);
       for (; i + 16 <= row_values; i += 16) {
         const auto blend = [&](size_t at) {
-          const __m128i a = _mm_mulhi_epu16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(r0 + at)), w0);
-          const __m128i b = _mm_mulhi_epu16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(r1 + at)), w1);
+          const __m128i a =
+              _mm_mulhi_epu16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(r0 + at)), w0);
+          const __m128i b =
+              _mm_mulhi_epu16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(r1 + at)), w1);
           return _mm_srli_epi16(_mm_adds_epu16(_mm_add_epi16(a, b), half), 8);
         };
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(blend(i), blend(i + 8)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                         _mm_packus_epi16(blend(i), blend(i + 8)));
       }
     }
 #endif
@@ -209,9 +221,11 @@ void ResampleInto(const PixelView& source, int scaled_width, int scaled_height, 
     for (int k = 0; k < ty.count[yi]; ++k) {
       const uint16_t* row = tmp_base + row_values * static_cast<size_t>(ty.first[yi] + k);
       const uint32_t wk = static_cast<uint32_t>(w[k]);
-      for (size_t j = i; j < row_values; ++j) acc[j] = static_cast<uint16_t>(acc[j] + ((row[j] * wk) >> 8));
+      for (size_t j = i; j < row_values; ++j)
+        acc[j] = static_cast<uint16_t>(acc[j] + ((row[j] * wk) >> 8));
     }
-    for (size_t j = i; j < row_values; ++j) out[j] = static_cast<uint8_t>(std::min(255u, (acc[j] + 128u) >> 8));
+    for (size_t j = i; j < row_values; ++j)
+      out[j] = static_cast<uint8_t>(std::min(255u, (acc[j] + 128u) >> 8));
   }
   // The fourth byte carries no colour: make every pixel opaque.
   for (int y = 0; y < height; ++y) {

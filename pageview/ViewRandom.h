@@ -19,9 +19,7 @@ class ViewRandom {
   }
 
   // An integer from 0 to n - 1 (n > 0).
-  uint32_t Below(uint32_t n) {
-    return static_cast<uint32_t>(((Next() >> 32) * n) >> 32);
-  }
+  uint32_t Below(uint32_t n) { return static_cast<uint32_t>(((Next() >> 32) * n) >> 32); }
 
  private:
   uint64_t state_;

@@ -14,7 +14,9 @@ inline constexpr std::string_view kApplicationErrorTitle = "Anwendungsfehler";
 inline constexpr std::string_view kRegGetDataFailed = "Fehler beim Holen der Daten für '%s'";
 inline constexpr std::string_view kRegInvalidDataType = "Ungültiger Datentyp für '%s'";
 inline constexpr std::string_view kRegSetDataFailed = "Fehler beim Setzen der Daten für '%s'";
-inline constexpr std::string_view kHiveUnusable = "Registrierungsdatei \"%s\" ist nicht verwendbar (%s): gespeicherte Werte werden nicht gelesen, Schreiben schlägt fehl, die Datei bleibt unverändert.";
+inline constexpr std::string_view kHiveUnusable =
+    "Registrierungsdatei \"%s\" ist nicht verwendbar (%s): gespeicherte Werte werden nicht "
+    "gelesen, Schreiben schlägt fehl, die Datei bleibt unverändert.";
 // Why a hive call failed, as its LastError and the line above give it.
 inline constexpr std::string_view kHiveNoHomeFolder = "kein Benutzerordner";
 inline constexpr std::string_view kHiveKeyGone = "Schlüssel \"%s\" existiert nicht mehr";
@@ -24,9 +26,12 @@ inline constexpr std::string_view kFileReadError = "Datei \"%s\" kann nicht gele
 inline constexpr std::string_view kResourceNotFound = "Ressource %s wurde nicht gefunden";
 inline constexpr std::string_view kJpegError = "JPEG-Fehler #%d";
 inline constexpr std::string_view kPictureNotShown = "Bild \"%s\" wird nicht angezeigt: %s";
-inline constexpr std::string_view kTempFolderUnusable = "Temp-Ordner \"%s\" ist nicht verwendbar. %s";
-inline constexpr std::string_view kNoDisplaySet = "Keine X-Anzeige: die Umgebungsvariable DISPLAY ist nicht gesetzt.";
-inline constexpr std::string_view kDisplayUnreachable = "Die X-Anzeige \"%s\" ist nicht erreichbar.";
+inline constexpr std::string_view kTempFolderUnusable =
+    "Temp-Ordner \"%s\" ist nicht verwendbar. %s";
+inline constexpr std::string_view kNoDisplaySet =
+    "Keine X-Anzeige: die Umgebungsvariable DISPLAY ist nicht gesetzt.";
+inline constexpr std::string_view kDisplayUnreachable =
+    "Die X-Anzeige \"%s\" ist nicht erreichbar.";
 inline constexpr std::string_view kNoSuchWindow = "Das Fenster %s existiert nicht.";
 }  // namespace msg
 
@@ -42,11 +47,11 @@ class Exception : public std::runtime_error {
   virtual const char* ClassName() const noexcept { return "Exception"; }
 };
 
-#define BRELINDE_EXCEPTION(Name)                                           \
-  class Name : public Exception {                                          \
-   public:                                                                 \
-    using Exception::Exception;                                            \
-    const char* ClassName() const noexcept override { return #Name; }      \
+#define BRELINDE_EXCEPTION(Name)                                      \
+  class Name : public Exception {                                     \
+   public:                                                            \
+    using Exception::Exception;                                       \
+    const char* ClassName() const noexcept override { return #Name; } \
   }
 
 BRELINDE_EXCEPTION(EConvertError);       // text that is not an integer

@@ -104,7 +104,7 @@ using TWndMethod = std::function<void(TMessage&)>;
 
 // The form's look, as its form data declares it.
 struct TFormStyle {
-  bool border_none = false;  // no frame, no caption
+  bool border_none = false;   // no frame, no caption
   uint32_t color = 0xF0F0F0;  // background, 0xRRGGBB
   bool stay_on_top = false;
   bool key_preview = false;  // key-downs of the controls reach the form's OnKeyDown first
@@ -228,7 +228,9 @@ class TForm {
   int Height() const { return window_.Height(); }
   int ClientWidth() const { return window_.ClientWidth(); }
   int ClientHeight() const { return window_.ClientHeight(); }
-  void SetHeight(int height) { window_.SetBounds(window_.Left(), window_.Top(), window_.Width(), height); }
+  void SetHeight(int height) {
+    window_.SetBounds(window_.Left(), window_.Top(), window_.Width(), height);
+  }
   void Close() { window_.Close(); }
   void Hide() { window_.Hide(); }
 
@@ -316,8 +318,10 @@ inline bool TForm::DoClose() {
   TCloseAction action = TCloseAction::caHide;
   if (OnClose) OnClose(action);
   if (action == TCloseAction::caNone) return false;
-  if (action == TCloseAction::caMinimize) window_.Minimize();
-  else window_.Hide();
+  if (action == TCloseAction::caMinimize)
+    window_.Minimize();
+  else
+    window_.Hide();
   return true;
 }
 

@@ -11,10 +11,10 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 #include "platform/Errors.h"
 #include "platform/X11ErrorTrap.h"
@@ -30,8 +30,9 @@ namespace {
 
 std::string DefaultTempFolder() {
   const std::string dir = "/tmp/brelinde-" + std::to_string(::getuid());
-  if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) ThrowTempFolder(dir, std::strerror(errno));
-  struct stat st{};
+  if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
+    ThrowTempFolder(dir, std::strerror(errno));
+  struct stat st {};
   if (::lstat(dir.c_str(), &st) != 0) ThrowTempFolder(dir, std::strerror(errno));
   // Someone else may have planted it first: only our own private folder will do.
   if (!S_ISDIR(st.st_mode)) ThrowTempFolder(dir, "kein Ordner");
@@ -60,7 +61,7 @@ std::string PosixSystem::TempPath() {
   const char* env = std::getenv("TMPDIR");
   if (env && *env) {
     dir = env;
-    struct stat st{};
+    struct stat st {};
     if (::stat(dir.c_str(), &st) != 0) ThrowTempFolder(dir, std::strerror(errno));
     if (!S_ISDIR(st.st_mode)) ThrowTempFolder(dir, std::strerror(ENOTDIR));
   } else {
@@ -75,7 +76,8 @@ std::string PosixSystem::CreateTempFile(const std::string& dir, const std::strin
   if (!base.empty() && base.back() != '/') base += '/';
   base += prefix.substr(0, 3);
   // Like the Windows service: a 16-bit hexadecimal number, tried upward until a name is free.
-  if (temp_counter_ == 0) temp_counter_ = static_cast<unsigned>(::getpid()) ^ static_cast<unsigned>(::time(nullptr));
+  if (temp_counter_ == 0)
+    temp_counter_ = static_cast<unsigned>(::getpid()) ^ static_cast<unsigned>(::time(nullptr));
   for (unsigned tries = 0; tries < 0x10000; ++tries) {
     unsigned number = (temp_counter_++ & 0xFFFF);
     if (number == 0) continue;
@@ -112,8 +114,10 @@ int PosixSystem::ShowCursor(bool show) {
   const bool visible = cursor_count_ >= 0;
   if (::Display* d = Conn(); d && was_visible != visible) {
     // XFixes hides the cursor for as long as this client is connected, and no longer.
-    if (visible) XFixesShowCursor(d, DefaultRootWindow(d));
-    else XFixesHideCursor(d, DefaultRootWindow(d));
+    if (visible)
+      XFixesShowCursor(d, DefaultRootWindow(d));
+    else
+      XFixesHideCursor(d, DefaultRootWindow(d));
     XFlush(d);
   }
   return cursor_count_;
@@ -130,7 +134,8 @@ WindowHandle PosixSystem::GetForegroundWindow() {
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
     if (XGetWindowProperty(d, DefaultRootWindow(d), active, 0, 1, False, XA_WINDOW, &type, &format,
-                           &count, &after, &data) == Success && data) {
+                           &count, &after, &data) == Success &&
+        data) {
       Window w = count == 1 ? *reinterpret_cast<Window*>(data) : 0;
       XFree(data);
       if (w) return static_cast<WindowHandle>(w);
@@ -244,8 +249,6 @@ System& Sys() {
   return real;
 }
 
-void SetSystem(System* system) {
-  g_installed = system;
-}
+void SetSystem(System* system) { g_installed = system; }
 
 }  // namespace brelinde

@@ -12,7 +12,8 @@ void Randomize() {
   if (g_frozen) return;
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
-  const uint64_t ns = static_cast<uint64_t>(now.tv_sec) * 1000000000u + static_cast<uint64_t>(now.tv_nsec);
+  const uint64_t ns =
+      static_cast<uint64_t>(now.tv_sec) * 1000000000u + static_cast<uint64_t>(now.tv_nsec);
   g_seed = static_cast<uint32_t>(ns);
 }
 

@@ -38,7 +38,8 @@ bool AskVerificationService() {
   if (!library) return true;
   // A library without the entry cannot ask either: the show may end, as without the library.
   bool answer = true;
-  if (auto* entry = reinterpret_cast<VerifyScreenSavePwdProc>(sys.GetProcAddress(library, kVerifyEntry))) {
+  if (auto* entry =
+          reinterpret_cast<VerifyScreenSavePwdProc>(sys.GetProcAddress(library, kVerifyEntry))) {
     answer = (static_cast<uint32_t>(entry(sys.GetForegroundWindow())) & 0xFF) != 0;
   }
   sys.FreeLibrary(library);
@@ -64,7 +65,8 @@ void ChangePassword() {
   System& sys = Sys();
   LibraryHandle library = sys.LoadLib(SystemLibraryPath(kChangeLibrary));
   if (!library) return;
-  if (auto* entry = reinterpret_cast<PwdChangePasswordProc>(sys.GetProcAddress(library, kChangeEntry))) {
+  if (auto* entry =
+          reinterpret_cast<PwdChangePasswordProc>(sys.GetProcAddress(library, kChangeEntry))) {
     entry(kPasswordProvider, ParentWindow, 0, 0);
   }
   sys.FreeLibrary(library);

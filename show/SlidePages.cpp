@@ -18,7 +18,8 @@ constexpr std::string_view kBody =
     "</head><body oncontextmenu=\"return false;\" "
     "style=\"margin-top:0;margin-left:0;margin-bottom:0;margin-right:0\" bgcolor=\"#000000\">";
 constexpr std::string_view kBlankEnd = "</body></html>";
-constexpr std::string_view kTableStart = "<table cellspacing=\"0\" cellpadding=\"0\" border=\"0\" width=\"";
+constexpr std::string_view kTableStart =
+    "<table cellspacing=\"0\" cellpadding=\"0\" border=\"0\" width=\"";
 constexpr std::string_view kHeightAttr = "\" height=\"";
 constexpr std::string_view kCellStart = "\" style=\"overflow:hidden\"><tr><td width=\"";
 constexpr std::string_view kDivStart =
@@ -60,14 +61,15 @@ std::string BuildBlankPage(std::string_view meta) {
 std::string_view FitAttribute(int32_t w, int32_t h, int32_t picture_width, int32_t picture_height) {
   // The quotient first, then the product, as the original computed it in extended precision;
   // nearbyint rounds an exact half to the even neighbour.
-  const long double quotient = static_cast<long double>(h) / static_cast<long double>(picture_height);
+  const long double quotient =
+      static_cast<long double>(h) / static_cast<long double>(picture_height);
   const long double width_at_height = quotient * static_cast<long double>(picture_width);
   const long double d = std::nearbyint(width_at_height);
   return d < static_cast<long double>(w) ? kFitHeight : kFitWidth;
 }
 
-std::string BuildSlidePage(std::string_view meta, int32_t w, int32_t h, std::string_view picture_file,
-                           std::string_view fit) {
+std::string BuildSlidePage(std::string_view meta, int32_t w, int32_t h,
+                           std::string_view picture_file, std::string_view fit) {
   std::string page;
   page.reserve(400 + meta.size() + picture_file.size());
   page += kHead;

@@ -18,7 +18,7 @@ std::string BuildBlankPage(std::string_view meta);
 std::string_view FitAttribute(int32_t w, int32_t h, int32_t picture_width, int32_t picture_height);
 
 // The page of one picture in a window of w x h.
-std::string BuildSlidePage(std::string_view meta, int32_t w, int32_t h, std::string_view picture_file,
-                           std::string_view fit);
+std::string BuildSlidePage(std::string_view meta, int32_t w, int32_t h,
+                           std::string_view picture_file, std::string_view fit);
 
 }  // namespace brelinde

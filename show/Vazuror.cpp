@@ -51,7 +51,8 @@ void RestoreNavigationSound() {
   if (!reg.OpenKey(kNavigatingKey, false)) return;
   if (reg.ValueExists(kDefaultValue)) {
     std::string sound = reg.ReadString(kDefaultValue);
-    if (const size_t marker = sound.find(kSoundMarker); marker != std::string::npos) sound.resize(marker);
+    if (const size_t marker = sound.find(kSoundMarker); marker != std::string::npos)
+      sound.resize(marker);
     reg.WriteString(kDefaultValue, sound);
   }
   reg.CloseKey();
@@ -217,7 +218,8 @@ void TVazuror::PlaceBrowser() {
   WebBrowser1.SetWidth(sys.GetSystemMetrics(SM_CXHSCROLL) + Width() + 4);
   WebBrowser1.SetTop(-2);
   WebBrowser1.SetLeft(-2);
-  if (WebBrowser1.ClientWidth() < kMinBrowserClientWidth) WebBrowser1.SetClientWidth(kMinBrowserClientWidth);
+  if (WebBrowser1.ClientWidth() < kMinBrowserClientWidth)
+    WebBrowser1.SetClientWidth(kMinBrowserClientWidth);
 }
 
 // ---- Messages and input -------------------------------------------------------------------

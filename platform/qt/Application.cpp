@@ -35,7 +35,8 @@ bool DisplayAvailable(std::string* why) {
       return true;
     }
   }
-  if (why) *why = name && *name ? Format(msg::kDisplayUnreachable, name) : std::string(msg::kNoDisplaySet);
+  if (why)
+    *why = name && *name ? Format(msg::kDisplayUnreachable, name) : std::string(msg::kNoDisplaySet);
   return false;
 }
 
@@ -57,7 +58,8 @@ bool TApplication::notify(QObject* receiver, QEvent* event) {
 
 void TApplication::ShowException(const std::exception& e) {
   std::fprintf(stderr, "brelinde: %s\n", e.what());
-  QMessageBox box(QMessageBox::Critical, kApplicationTitle, QString::fromUtf8(e.what()), QMessageBox::Ok);
+  QMessageBox box(QMessageBox::Critical, kApplicationTitle, QString::fromUtf8(e.what()),
+                  QMessageBox::Ok);
   box.exec();
 }
 
@@ -67,9 +69,10 @@ void ReportStartUpError(const std::string& report) {
   if (!DisplayAvailable(&why)) return;
   std::unique_ptr<TApplication> owned;
   if (!QApplication::instance()) owned = std::make_unique<TApplication>();
-  QMessageBox box(QMessageBox::Critical, QString::fromUtf8(msg::kApplicationErrorTitle.data(),
-                                                           msg::kApplicationErrorTitle.size()),
-                  QString::fromStdString(report), QMessageBox::Ok);
+  QMessageBox box(
+      QMessageBox::Critical,
+      QString::fromUtf8(msg::kApplicationErrorTitle.data(), msg::kApplicationErrorTitle.size()),
+      QString::fromStdString(report), QMessageBox::Ok);
   box.exec();
 }
 

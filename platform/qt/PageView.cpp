@@ -29,7 +29,8 @@ PageView::PageView(QWidget* parent)
   // The worker reports on its own thread; the result is handed to the user-interface thread.
   worker_ = std::make_unique<pageview::RenderWorker>([this](pageview::RenderResult result) {
     auto shared = std::make_shared<pageview::RenderResult>(std::move(result));
-    QMetaObject::invokeMethod(this, [this, shared] { OnResult(std::move(*shared)); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, shared] { OnResult(std::move(*shared)); }, Qt::QueuedConnection);
   });
   clock_.start();
   // Every pixel is painted from the frames; input belongs to the window beneath.
@@ -74,9 +75,10 @@ void PageView::UpdateGeometry() {
   // Only the part inside the parent can show: frames cover exactly that part.
   QRect visible = rect();
   if (QWidget* parent = parentWidget()) visible &= parent->rect().translated(-pos());
-  const pageview::ViewGeometry g{width(), height(),
-                                pageview::Rect{visible.x(), visible.y(), std::max(0, visible.width()),
-                                              std::max(0, visible.height())}};
+  const pageview::ViewGeometry g{
+      width(), height(),
+      pageview::Rect{visible.x(), visible.y(), std::max(0, visible.width()),
+                     std::max(0, visible.height())}};
   if (g == engine_.Geometry()) return;
   const bool was_animating = engine_.Animating();
   engine_.SetGeometry(g);

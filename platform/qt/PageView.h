@@ -13,9 +13,9 @@
 #include <memory>
 #include <string>
 
-#include "platform/Forms.h"
 #include "pageview/PageViewEngine.h"
 #include "pageview/RenderWorker.h"
+#include "platform/Forms.h"
 
 namespace brelinde {
 

@@ -22,39 +22,66 @@ namespace brelinde {
 namespace {
 
 int32_t MakeLParam(int low, int high) {
-  return static_cast<int32_t>((static_cast<uint32_t>(high & 0xFFFF) << 16) | static_cast<uint32_t>(low & 0xFFFF));
+  return static_cast<int32_t>((static_cast<uint32_t>(high & 0xFFFF) << 16) |
+                              static_cast<uint32_t>(low & 0xFFFF));
 }
 
 // The Windows virtual-key code of a Qt key, as far as one exists (0 otherwise).
 uint32_t VirtualKey(const QKeyEvent* e) {
   const int k = e->key();
-  if ((k >= Qt::Key_A && k <= Qt::Key_Z) || (k >= Qt::Key_0 && k <= Qt::Key_9)) return static_cast<uint32_t>(k);
+  if ((k >= Qt::Key_A && k <= Qt::Key_Z) || (k >= Qt::Key_0 && k <= Qt::Key_9))
+    return static_cast<uint32_t>(k);
   if (k >= Qt::Key_F1 && k <= Qt::Key_F24) return 0x70 + static_cast<uint32_t>(k - Qt::Key_F1);
   switch (k) {
-    case Qt::Key_Backspace: return 0x08;
-    case Qt::Key_Tab: return 0x09;
-    case Qt::Key_Return: case Qt::Key_Enter: return 0x0D;
-    case Qt::Key_Shift: return 0x10;
-    case Qt::Key_Control: return 0x11;
-    case Qt::Key_Alt: return 0x12;
-    case Qt::Key_Pause: return 0x13;
-    case Qt::Key_CapsLock: return 0x14;
-    case Qt::Key_Escape: return 0x1B;
-    case Qt::Key_Space: return 0x20;
-    case Qt::Key_PageUp: return 0x21;
-    case Qt::Key_PageDown: return 0x22;
-    case Qt::Key_End: return 0x23;
-    case Qt::Key_Home: return 0x24;
-    case Qt::Key_Left: return 0x25;
-    case Qt::Key_Up: return 0x26;
-    case Qt::Key_Right: return 0x27;
-    case Qt::Key_Down: return 0x28;
-    case Qt::Key_Print: return 0x2C;
-    case Qt::Key_Insert: return 0x2D;
-    case Qt::Key_Delete: return 0x2E;
-    case Qt::Key_Meta: return 0x5B;
-    case Qt::Key_Menu: return 0x5D;
-    default: return 0;
+    case Qt::Key_Backspace:
+      return 0x08;
+    case Qt::Key_Tab:
+      return 0x09;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      return 0x0D;
+    case Qt::Key_Shift:
+      return 0x10;
+    case Qt::Key_Control:
+      return 0x11;
+    case Qt::Key_Alt:
+      return 0x12;
+    case Qt::Key_Pause:
+      return 0x13;
+    case Qt::Key_CapsLock:
+      return 0x14;
+    case Qt::Key_Escape:
+      return 0x1B;
+    case Qt::Key_Space:
+      return 0x20;
+    case Qt::Key_PageUp:
+      return 0x21;
+    case Qt::Key_PageDown:
+      return 0x22;
+    case Qt::Key_End:
+      return 0x23;
+    case Qt::Key_Home:
+      return 0x24;
+    case Qt::Key_Left:
+      return 0x25;
+    case Qt::Key_Up:
+      return 0x26;
+    case Qt::Key_Right:
+      return 0x27;
+    case Qt::Key_Down:
+      return 0x28;
+    case Qt::Key_Print:
+      return 0x2C;
+    case Qt::Key_Insert:
+      return 0x2D;
+    case Qt::Key_Delete:
+      return 0x2E;
+    case Qt::Key_Meta:
+      return 0x5B;
+    case Qt::Key_Menu:
+      return 0x5D;
+    default:
+      return 0;
   }
 }
 
@@ -172,7 +199,8 @@ void TShowWindow::ShowModal() {
   // The window must be on the screen before the activation grabs the input.
   QElapsedTimer waited;
   waited.start();
-  while (!(windowHandle() && windowHandle()->isExposed()) && waited.elapsed() < 2000 && !quit_posted_) {
+  while (!(windowHandle() && windowHandle()->isExposed()) && waited.elapsed() < 2000 &&
+         !quit_posted_) {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
   }
   running_ = true;
@@ -208,7 +236,8 @@ bool TShowWindow::event(QEvent* e) {
       shift_ = ShiftOf(k->modifiers());
       const bool alt = k->modifiers() & Qt::AltModifier;
       const bool down = e->type() == QEvent::KeyPress;
-      const uint32_t msg = down ? (alt ? WM_SYSKEYDOWN : WM_KEYDOWN) : (alt ? WM_SYSKEYUP : WM_KEYUP);
+      const uint32_t msg =
+          down ? (alt ? WM_SYSKEYDOWN : WM_KEYDOWN) : (alt ? WM_SYSKEYUP : WM_KEYUP);
       uint32_t lparam = 1 | ((k->nativeScanCode() & 0xFF) << 16);
       if (alt) lparam |= 1u << 29;
       if (k->isAutoRepeat()) lparam |= 1u << 30;
@@ -227,23 +256,36 @@ bool TShowWindow::event(QEvent* e) {
     case QEvent::MouseButtonDblClick: {
       auto* m = static_cast<QMouseEvent*>(e);
       const QPoint p = m->position().toPoint();
-      const int kind = e->type() == QEvent::MouseButtonPress ? 0 : e->type() == QEvent::MouseButtonRelease ? 1 : 2;
+      const int kind = e->type() == QEvent::MouseButtonPress     ? 0
+                       : e->type() == QEvent::MouseButtonRelease ? 1
+                                                                 : 2;
       uint32_t msg = 0;
       switch (m->button()) {
-        case Qt::LeftButton: msg = WM_LBUTTONDOWN; break;
-        case Qt::RightButton: msg = WM_RBUTTONDOWN; break;
-        case Qt::MiddleButton: msg = WM_MBUTTONDOWN; break;
-        default: msg = WM_XBUTTONDOWN; break;
+        case Qt::LeftButton:
+          msg = WM_LBUTTONDOWN;
+          break;
+        case Qt::RightButton:
+          msg = WM_RBUTTONDOWN;
+          break;
+        case Qt::MiddleButton:
+          msg = WM_MBUTTONDOWN;
+          break;
+        default:
+          msg = WM_XBUTTONDOWN;
+          break;
       }
-      if (msg == WM_XBUTTONDOWN) msg += static_cast<uint32_t>(std::min(kind, 1));  // no double click message
-      else msg += static_cast<uint32_t>(kind);
+      if (msg == WM_XBUTTONDOWN)
+        msg += static_cast<uint32_t>(std::min(kind, 1));  // no double click message
+      else
+        msg += static_cast<uint32_t>(kind);
       Dispatch(msg, 0, MakeLParam(p.x(), p.y()));
       return true;
     }
     case QEvent::Wheel: {
       auto* w = static_cast<QWheelEvent*>(e);
       const QPoint p = w->globalPosition().toPoint();
-      Dispatch(WM_MOUSEWHEEL, static_cast<uint32_t>(w->angleDelta().y() & 0xFFFF) << 16, MakeLParam(p.x(), p.y()));
+      Dispatch(WM_MOUSEWHEEL, static_cast<uint32_t>(w->angleDelta().y() & 0xFFFF) << 16,
+               MakeLParam(p.x(), p.y()));
       return true;
     }
     case QEvent::WindowActivate:
@@ -289,8 +331,8 @@ bool TShowWindow::eventFilter(QObject* watched, QEvent* e) {
     case QEvent::MouseButtonRelease:
     case QEvent::MouseButtonDblClick: {
       auto* m = static_cast<QMouseEvent*>(e);
-      QMouseEvent mapped(m->type(), mapFromGlobal(m->globalPosition()), m->globalPosition(), m->button(),
-                         m->buttons(), m->modifiers());
+      QMouseEvent mapped(m->type(), mapFromGlobal(m->globalPosition()), m->globalPosition(),
+                         m->button(), m->buttons(), m->modifiers());
       event(&mapped);
       return true;
     }

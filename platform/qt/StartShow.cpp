@@ -1,8 +1,8 @@
 // StartShow: the show as one mode of the program.
 #include <fcntl.h>
-#include <cerrno>
 #include <signal.h>
 #include <unistd.h>
+#include <cerrno>
 
 #include <QEvent>
 #include <QSocketNotifier>
@@ -43,7 +43,7 @@ class StopSignals {
       }
       Guarded(FinishShow);
     });
-    struct sigaction action{};
+    struct sigaction action {};
     action.sa_handler = OnStopSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
@@ -108,7 +108,8 @@ void StartShow() {
     if (!QApplication::instance()) app = std::make_unique<TApplication>();
     stop_signals = std::make_unique<StopSignals>();
     window = std::make_unique<TShowWindow>();
-    SetApplicationExceptionHandler([w = window.get()](const std::exception& e) { w->ShowError(e); });
+    SetApplicationExceptionHandler(
+        [w = window.get()](const std::exception& e) { w->ShowError(e); });
     auto* view = new PageView(window.get());
     if (const char* path = std::getenv("BRELINDE_FRAME_LOG"); path && *path) {
       frame_log = std::make_unique<FrameLog>(view, path);

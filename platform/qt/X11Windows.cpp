@@ -27,9 +27,10 @@ bool WindowManagerRuns(Display* display) {
   int format = 0;
   unsigned long count = 0, after = 0;
   unsigned char* data = nullptr;
-  const bool found = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False,
-                                        XA_WINDOW, &type, &format, &count, &after, &data) == Success &&
-                     data && count == 1;
+  const bool found =
+      XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW, &type,
+                         &format, &count, &after, &data) == Success &&
+      data && count == 1;
   if (data) XFree(data);
   return found;
 }
@@ -43,7 +44,8 @@ bool Mapped(Display* display, Window w) {
 
 std::unique_ptr<QWindow> ForeignWindow(WindowHandle window) {
   if (!OnX11() || window == 0) return nullptr;
-  return std::unique_ptr<QWindow>(QWindow::fromWinId(static_cast<WId>(static_cast<uint32_t>(window))));
+  return std::unique_ptr<QWindow>(
+      QWindow::fromWinId(static_cast<WId>(static_cast<uint32_t>(window))));
 }
 
 void DropTaskBarEntry(WId window) {

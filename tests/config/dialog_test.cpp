@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemView>
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QComboBox>
 #include <QFontInfo>
@@ -12,7 +13,6 @@
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTest>
-#include <QAbstractTextDocumentLayout>
 #include <QTextBlock>
 #include <QTextEdit>
 #include <QTimer>
@@ -28,9 +28,9 @@
 #include "config/StartConfig.h"
 #include "platform/Errors.h"
 #include "platform/FakeSystem.h"
+#include "platform/Forms.h"
 #include "platform/Registry.h"
 #include "platform/SqliteHive.h"
-#include "platform/Forms.h"
 #include "platform/qt/Application.h"
 #include "protocol/ScreenSaver.h"
 #include "protocol/StartUp.h"
@@ -52,7 +52,9 @@ class WatchedHive : public Hive {
   bool refuse_create = false;
   SqliteHive& Inner() { return inner_; }
 
-  std::optional<std::string> FindKey(const std::string& key) override { return inner_.FindKey(key); }
+  std::optional<std::string> FindKey(const std::string& key) override {
+    return inner_.FindKey(key);
+  }
   std::optional<std::string> CreateKey(const std::string& key) override {
     if (refuse_create) return std::nullopt;
     return inner_.CreateKey(key);
@@ -64,7 +66,9 @@ class WatchedHive : public Hive {
     writes.push_back(name + "=" + Describe(value));
     return inner_.SetValue(key, name, value);
   }
-  std::vector<std::string> SubKeyNames(const std::string& key) override { return inner_.SubKeyNames(key); }
+  std::vector<std::string> SubKeyNames(const std::string& key) override {
+    return inner_.SubKeyNames(key);
+  }
   std::vector<std::pair<std::string, RegValue>> Values(const std::string& key) override {
     return inner_.Values(key);
   }
@@ -76,7 +80,8 @@ class WatchedHive : public Hive {
 
   // "23" for a REG_DWORD, "type N" for anything else.
   static std::string Describe(const RegValue& value) {
-    if (value.type != REG_DWORD || value.data.size() != 4) return "type " + std::to_string(value.type);
+    if (value.type != REG_DWORD || value.data.size() != 4)
+      return "type " + std::to_string(value.type);
     return std::to_string(static_cast<int32_t>(DwordBits(value.data)));
   }
 
@@ -94,7 +99,8 @@ class DialogTest : public ::testing::Test {
     hive_ = std::make_unique<WatchedHive>(dir_.Path() + "/registry.db");
     SetHive(hive_.get());
     ParentWindow = 0;
-    SetApplicationExceptionHandler([this](const std::exception& e) { errors_.push_back(e.what()); });
+    SetApplicationExceptionHandler(
+        [this](const std::exception& e) { errors_.push_back(e.what()); });
   }
 
   void TearDown() override {
@@ -192,7 +198,8 @@ TEST_F(DialogTest, EveryControlSitsAtItsDeclaredPlaceInsideItsParent) {
       EXPECT_EQ(control->geometry(), QRect(p.x, p.y, p.w, p.h));
       // Nothing is clipped: every control lies wholly inside what its parent shows.
       EXPECT_TRUE(control->parentWidget()->rect().contains(control->geometry()))
-          << "parent is " << control->parentWidget()->width() << "x" << control->parentWidget()->height();
+          << "parent is " << control->parentWidget()->width() << "x"
+          << control->parentWidget()->height();
     }
   }
 }
@@ -237,8 +244,10 @@ TEST_F(DialogTest, CaptionsFontAndBorderAreThoseOfTheForm) {
                         Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
 
   // The pictures stored with the form, the decoded info picture, auto-size at work.
-  for (auto [name, size] : {std::pair{"Image1", QSize(445, 241)}, {"Image2", QSize(486, 313)},
-                            {"Image14", QSize(486, 313)}, {"Image10", QSize(100, 100)}}) {
+  for (auto [name, size] : {std::pair{"Image1", QSize(445, 241)},
+                            {"Image2", QSize(486, 313)},
+                            {"Image14", QSize(486, 313)},
+                            {"Image10", QSize(100, 100)}}) {
     const QPixmap picture = Control<QLabel>(dialog.get(), name)->pixmap();
     EXPECT_EQ(picture.size(), size) << name;
   }
@@ -264,14 +273,16 @@ TEST_F(DialogTest, TheCreditsLineUpWithTheMakerLinks) {
   const auto line_top = [memo](int k) {
     const QTextBlock block = memo->document()->findBlockByNumber(k);
     const QRectF box = memo->document()->documentLayout()->blockBoundingRect(block);
-    return memo->mapTo(memo->parentWidget(), memo->viewport()->mapTo(memo, box.topLeft().toPoint())).y();
+    return memo->mapTo(memo->parentWidget(), memo->viewport()->mapTo(memo, box.topLeft().toPoint()))
+        .y();
   };
   for (int k = 0; k < 20; ++k) EXPECT_EQ(line_top(k), 32 + 13 * k) << "line " << k;
   for (auto [line, link] : {std::pair{13, "StaticText1"}, {16, "StaticText5"}}) {
     const QWidget* label = Control(dialog.get(), link);
     EXPECT_EQ(label->y(), line_top(line)) << link;
     EXPECT_GE(label->geometry().bottom() + 1, line_top(line) + 13) << link;
-    EXPECT_LE(label->geometry().bottom() + 1, line_top(line + 2)) << link << " reaches the next heading";
+    EXPECT_LE(label->geometry().bottom() + 1, line_top(line + 2))
+        << link << " reaches the next heading";
   }
 }
 
@@ -302,7 +313,8 @@ TEST_F(DialogTest, OpensOnTheTipsPageWhateverPageWasStored) {
     SCOPED_TRACE(stored);
     if (stored) Store("ActiveTabSheet", stored);
     auto dialog = Open();
-    EXPECT_EQ(Control<QTabWidget>(dialog.get(), "PageControl1")->currentWidget()->objectName(), "t4");
+    EXPECT_EQ(Control<QTabWidget>(dialog.get(), "PageControl1")->currentWidget()->objectName(),
+              "t4");
     EXPECT_EQ(dialog->windowTitle(), "Kaltvor - Brelinde");
   }
   EXPECT_TRUE(errors_.empty());
@@ -317,8 +329,12 @@ struct StoredEffectCase {
 
 TEST_F(DialogTest, TheStoredEffectSelectsItsEntryAndOkStoresTheSelection) {
   const StoredEffectCase cases[] = {
-      {std::nullopt, 23, "Fade", "23"}, {24, 24, "Random", "24"}, {0, 0, "Box in", "0"},
-      {25, -1, "", "-1"},               {-1, -1, "", "-1"},       {5, 5, "Wipe down", "5"},
+      {std::nullopt, 23, "Fade", "23"},
+      {24, 24, "Random", "24"},
+      {0, 0, "Box in", "0"},
+      {25, -1, "", "-1"},
+      {-1, -1, "", "-1"},
+      {5, 5, "Wipe down", "5"},
   };
   for (const StoredEffectCase& c : cases) {
     SCOPED_TRACE(c.stored.value_or(999));
@@ -483,8 +499,11 @@ TEST_F(DialogTest, EveryHotAreaAndLinkOpensItsPageAndStoresNothing) {
 
 TEST_F(DialogTest, ThePicturesOutsideTheHotAreasOpenNothing) {
   auto dialog = Open();
-  for (auto [page, spot] : {std::pair{"t2", QPoint(6, 10)}, {"t2", QPoint(100, 318)},
-                            {"t4", QPoint(8, 160)}, {"t4", QPoint(240, 250)}, {"t3", QPoint(400, 40)}}) {
+  for (auto [page, spot] : {std::pair{"t2", QPoint(6, 10)},
+                            {"t2", QPoint(100, 318)},
+                            {"t4", QPoint(8, 160)},
+                            {"t4", QPoint(240, 250)},
+                            {"t3", QPoint(400, 40)}}) {
     ShowPage(dialog.get(), page);
     QWidget* hit = Control(dialog.get(), page)->childAt(spot);
     ASSERT_NE(hit, nullptr);
@@ -505,10 +524,10 @@ TEST_F(DialogTest, AClickNeedsPressAndReleaseOnTheSameControl) {
 
 TEST_F(DialogTest, TheTwelvePagesAllDiffer) {
   const std::set<std::string_view> pages = {
-      links::kImage1Click,      links::kImage3Click,      links::kImage7Click,  links::kImage8Click,
-      links::kImage5Click,      links::kImage6Click,      links::kStaticText5Click,
-      links::kStaticText1Click, links::kButton1Click,     links::kImage13Click, links::kImage12Click,
-      links::kImage11Click,
+      links::kImage1Click,      links::kImage3Click,      links::kImage7Click,
+      links::kImage8Click,      links::kImage5Click,      links::kImage6Click,
+      links::kStaticText5Click, links::kStaticText1Click, links::kButton1Click,
+      links::kImage13Click,     links::kImage12Click,     links::kImage11Click,
   };
   EXPECT_EQ(pages.size(), 12u);
 }
@@ -534,7 +553,8 @@ TEST_F(DialogTest, AFailingSaveShowsTheRegistryErrorAndTheDialogStaysOpen) {
     EXPECT_EQ(errors_, std::vector<std::string>{message});
     EXPECT_TRUE(dialog->isVisible());
   }
-  EXPECT_EQ(sys_->log, std::vector<std::string>{"EnableWindow 4242 false"}) << "the host stays disabled";
+  EXPECT_EQ(sys_->log, std::vector<std::string>{"EnableWindow 4242 false"})
+      << "the host stays disabled";
 
   // Still usable: once the hive takes writes again, OK stores and closes.
   hive_->refuse_create = false;
@@ -572,8 +592,9 @@ TEST_F(DialogTest, AHostWindowIsDisabledWhileOpenAndActivatedAfterEitherButton) 
     auto dialog = Open();
     EXPECT_EQ(sys_->log, std::vector<std::string>{"EnableWindow 1234 false"});
     Click(dialog.get(), button);
-    EXPECT_EQ(sys_->log, (std::vector<std::string>{"EnableWindow 1234 false", "EnableWindow 1234 true",
-                                                   "SetForegroundWindow 1234"}));
+    EXPECT_EQ(sys_->log,
+              (std::vector<std::string>{"EnableWindow 1234 false", "EnableWindow 1234 true",
+                                        "SetForegroundWindow 1234"}));
   }
 }
 
@@ -594,7 +615,8 @@ TEST_F(DialogTest, AHostHandleThatNamesNoWindowStopsTheCreation) {
   EXPECT_TRUE(sys_->log.empty()) << "nothing disabled";
 }
 
-// ---- StartConfig and the dispatch ----------------------------------------------------------------
+// ---- StartConfig and the dispatch
+// ----------------------------------------------------------------
 
 struct DispatchCase {
   std::vector<std::string> args;
@@ -603,11 +625,8 @@ struct DispatchCase {
 
 TEST_F(DialogTest, TheConfigurationCommandLinesRunTheDialogUntilItCloses) {
   const DispatchCase cases[] = {
-      {{"brelinde"}, 0},
-      {{"brelinde", "/c"}, 77},  // the foreground window owns it
-      {{"brelinde", "/c:0"}, 0},
-      {{"brelinde", "/x"}, 0},
-      {{"brelinde", "/help", "123"}, 0},
+      {{"brelinde"}, 0},         {{"brelinde", "/c"}, 77},  // the foreground window owns it
+      {{"brelinde", "/c:0"}, 0}, {{"brelinde", "/x"}, 0},  {{"brelinde", "/help", "123"}, 0},
   };
   for (const DispatchCase& c : cases) {
     SCOPED_TRACE(c.args.back());
@@ -634,8 +653,9 @@ TEST_F(DialogTest, TheConfigurationCommandLinesRunTheDialogUntilItCloses) {
     EXPECT_TRUE(started);
     EXPECT_EQ(ParentWindow, c.parent);
     if (c.parent) {
-      EXPECT_EQ(sys_->log, (std::vector<std::string>{"EnableWindow 77 false", "EnableWindow 77 true",
-                                                     "SetForegroundWindow 77"}));
+      EXPECT_EQ(sys_->log,
+                (std::vector<std::string>{"EnableWindow 77 false", "EnableWindow 77 true",
+                                          "SetForegroundWindow 77"}));
     } else {
       EXPECT_TRUE(sys_->log.empty());
     }

@@ -18,7 +18,8 @@ int main(int argc, char** argv) {
   }
   const int screen = DefaultScreen(d);
   Window w = XCreateSimpleWindow(d, RootWindow(d, screen), 100, 100, static_cast<unsigned>(width),
-                                 static_cast<unsigned>(height), 0, BlackPixel(d, screen), WhitePixel(d, screen));
+                                 static_cast<unsigned>(height), 0, BlackPixel(d, screen),
+                                 WhitePixel(d, screen));
   XSelectInput(d, w, StructureNotifyMask);
   XMapWindow(d, w);
   for (;;) {

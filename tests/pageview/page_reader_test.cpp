@@ -19,20 +19,24 @@ TEST(PageReader, ReadsTheSlidePagesTheShowWrites) {
     ExitTransition exit;
   };
   const std::vector<Case> effects = {
-      {0, {Kind::kReveal, 3, 0}},    {7, {Kind::kReveal, 3, 7}},   {22, {Kind::kReveal, 3, 22}},
-      {23, {Kind::kBlend, 3, 0}},    {25, {Kind::kReveal, 3, 25}}, {-1, {Kind::kReveal, 3, -1}},
+      {0, {Kind::kReveal, 3, 0}},   {7, {Kind::kReveal, 3, 7}},   {22, {Kind::kReveal, 3, 22}},
+      {23, {Kind::kBlend, 3, 0}},   {25, {Kind::kReveal, 3, 25}}, {-1, {Kind::kReveal, 3, -1}},
       {99, {Kind::kReveal, 3, 99}},
   };
   struct Size {
     int w, h, pw, ph;
   };
-  const std::vector<Size> sizes = {{1024, 768, 1024, 768}, {1366, 768, 1024, 768}, {152, 112, 1024, 768},
-                                   {1280, 1024, 576, 768}, {1920, 1080, 1024, 768}};
+  const std::vector<Size> sizes = {{1024, 768, 1024, 768},
+                                   {1366, 768, 1024, 768},
+                                   {152, 112, 1024, 768},
+                                   {1280, 1024, 576, 768},
+                                   {1920, 1080, 1024, 768}};
   const std::string path = "/tmp/a#b/ins1A2B.jpg";
   for (const auto& [effect, exit] : effects) {
     for (const auto& s : sizes) {
       const std::string_view fit = FitAttribute(s.w, s.h, s.pw, s.ph);
-      const PageDocument page = ParsePage(BuildSlidePage(TransitionMeta(effect), s.w, s.h, path, fit));
+      const PageDocument page =
+          ParsePage(BuildSlidePage(TransitionMeta(effect), s.w, s.h, path, fit));
       SCOPED_TRACE(::testing::Message() << "effect " << effect << " size " << s.w << "x" << s.h);
       EXPECT_EQ(page.exit, exit);
       EXPECT_EQ(page.background, 0xFF000000u);
@@ -79,19 +83,32 @@ TEST(PageReader, ToleratesOddSpellings) {
   };
   const std::vector<Case> cases = {
       {"<HTML><HEAD><META CONTENT='RevealTrans( Duration = 2.5 , Transition = 7 )' "
-       "HTTP-EQUIV=\"page-exit\"></HEAD><BODY BGCOLOR=#FFF><IMG HEIGHT='100%' SRC=\"/tmp/a b/x.jpg\">",
-       {Kind::kReveal, 2.5, 7}, 0xFFFFFFFFu, "/tmp/a b/x.jpg"},
-      {"<meta http-equiv=page-exit content=\"blendTrans()\"><body bgcolor=\"navy\"><img src=pic.jpg>",
-       {Kind::kBlend, 1, 0}, 0xFF000080u, "/pages/pic.jpg"},
+       "HTTP-EQUIV=\"page-exit\"></HEAD><BODY BGCOLOR=#FFF><IMG HEIGHT='100%' SRC=\"/tmp/a "
+       "b/x.jpg\">",
+       {Kind::kReveal, 2.5, 7},
+       0xFFFFFFFFu,
+       "/tmp/a b/x.jpg"},
+      {"<meta http-equiv=page-exit content=\"blendTrans()\"><body bgcolor=\"navy\"><img "
+       "src=pic.jpg>",
+       {Kind::kBlend, 1, 0},
+       0xFF000080u,
+       "/pages/pic.jpg"},
       {"<meta http-equiv=Page-Enter content=blendTrans(Duration=2)><body style=\"background-color: "
        "#102030\"><!-- <img src=\"/wrong.jpg\"> --><span><img src=\"/tmp/a&amp;b&c#d.jpg\"></span>",
-       {}, 0xFF102030u, "/tmp/a&b&c#d.jpg"},
+       {},
+       0xFF102030u,
+       "/tmp/a&b&c#d.jpg"},
       {"<meta http-equiv=Page-Exit content=progid:DXImageTransform.Microsoft.Fade(duration=2)>"
        "<img src='file:///tmp/x%20y.jpg'><img src=/second.jpg>",
-       {}, 0xFFFFFFFFu, "/tmp/x y.jpg"},
-      {"<meta http-equiv=Page-Exit content=revealTrans(transition=-4,Duration=0)><body bgcolor=bogus>"
+       {},
+       0xFFFFFFFFu,
+       "/tmp/x y.jpg"},
+      {"<meta http-equiv=Page-Exit content=revealTrans(transition=-4,Duration=0)><body "
+       "bgcolor=bogus>"
        "<img src = \"/tmp/spaced.jpg\" / >",
-       {Kind::kReveal, 0, -4}, 0xFFFFFFFFu, "/tmp/spaced.jpg"},
+       {Kind::kReveal, 0, -4},
+       0xFFFFFFFFu,
+       "/tmp/spaced.jpg"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.html);
@@ -123,8 +140,8 @@ TEST(PageReader, ColoursAsHtmlWritesThem) {
 TEST(PageReader, AMissingPageFileRaisesAndAPageWithoutPictureReads) {
   test_support::TempFolder dir("brelinde-pageview");
   EXPECT_THROW(ReadPage(dir.File("missing.htm")), EInOutError);
-  const std::string page_path = dir.Write("page.htm", BuildSlidePage(TransitionMeta(5), 200, 100,
-                                                                      "relative.jpg", "width=\"100%\""));
+  const std::string page_path = dir.Write(
+      "page.htm", BuildSlidePage(TransitionMeta(5), 200, 100, "relative.jpg", "width=\"100%\""));
   const PageDocument page = ReadPage(page_path);
   ASSERT_TRUE(page.image);
   EXPECT_EQ(page.image->src, dir.File("relative.jpg"));

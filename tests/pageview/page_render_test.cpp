@@ -10,10 +10,10 @@
 namespace brelinde::pageview {
 namespace {
 
+using test_support::TempFolder;
 using testing::MakeJpeg;
 using testing::MakeSolidJpeg;
 using testing::Near;
-using test_support::TempFolder;
 
 constexpr uint32_t kBlack = 0xFF000000u;
 
@@ -28,12 +28,9 @@ TEST(PageLayout, FitsThePictureToTheCellAndCentresIt) {
     Rect picture;  // in window coordinates
   };
   const std::vector<Case> cases = {
-      {1024, 768, 1024, 768, {0, 0, 1024, 768}},
-      {1366, 768, 1024, 768, {171, 0, 1024, 768}},
-      {1280, 1024, 1024, 768, {0, 32, 1280, 960}},
-      {1280, 1024, 576, 768, {256, 0, 768, 1024}},
-      {152, 112, 1024, 768, {1, 0, 149, 112}},
-      {1920, 1080, 1024, 768, {240, 0, 1440, 1080}},
+      {1024, 768, 1024, 768, {0, 0, 1024, 768}},   {1366, 768, 1024, 768, {171, 0, 1024, 768}},
+      {1280, 1024, 1024, 768, {0, 32, 1280, 960}}, {1280, 1024, 576, 768, {256, 0, 768, 1024}},
+      {152, 112, 1024, 768, {1, 0, 149, 112}},     {1920, 1080, 1024, 768, {240, 0, 1440, 1080}},
   };
   for (const Case& c : cases) {
     const std::string_view fit = FitAttribute(c.w, c.h, c.pw, c.ph);
@@ -87,7 +84,8 @@ TEST(RenderJob, DecodesScalesAndPlacesThePicture) {
   const std::string picture = dir.Write("p.jpg", MakeSolidJpeg(60, 80, red));
   const int w = 200, h = 150;
   RenderJob job;
-  job.page = ParsePage(BuildSlidePage(TransitionMeta(23), w, h, picture, FitAttribute(w, h, 60, 80)));
+  job.page =
+      ParsePage(BuildSlidePage(TransitionMeta(23), w, h, picture, FitAttribute(w, h, 60, 80)));
   job.geometry = ShowGeometry(w, h);
   job.transition = {Transition::Kind::kFade, 0, 1, 3};
   const RenderResult r = RunRenderJob(job);
@@ -133,7 +131,8 @@ TEST(Resample, AveragesWhenShrinkingAndInterpolatesWhenGrowing) {
   for (int x = 0; x < 4; ++x) ramp.Row(0)[x] = Rgb(static_cast<uint8_t>(x * 80), 0, 0);
   const Frame big = Resample(ViewOf(ramp), 13, 3);
   for (int y = 0; y < 3; ++y) {
-    for (int x = 1; x < 13; ++x) EXPECT_GE(big.At(x, y) >> 16 & 0xFF, big.At(x - 1, y) >> 16 & 0xFF);
+    for (int x = 1; x < 13; ++x)
+      EXPECT_GE(big.At(x, y) >> 16 & 0xFF, big.At(x - 1, y) >> 16 & 0xFF);
     EXPECT_EQ(big.At(0, y), Rgb(0, 0, 0));
     EXPECT_EQ(big.At(12, y), Rgb(240, 0, 0));
   }
@@ -143,7 +142,8 @@ TEST(Resample, AveragesWhenShrinkingAndInterpolatesWhenGrowing) {
 
 TEST(Resample, APartIsThatPartOfTheWhole) {
   Frame source(37, 23);
-  for (size_t i = 0; i < source.pixels.size(); ++i) source.pixels[i] = kOpaque | static_cast<uint32_t>(i * 2654435761u);
+  for (size_t i = 0; i < source.pixels.size(); ++i)
+    source.pixels[i] = kOpaque | static_cast<uint32_t>(i * 2654435761u);
   for (const auto& [w, h] : {std::pair{101, 67}, std::pair{13, 9}}) {
     const Frame whole = Resample(ViewOf(source), w, h);
     const Rect part{w / 3, h / 4, w / 2, h / 2};
@@ -151,7 +151,8 @@ TEST(Resample, APartIsThatPartOfTheWhole) {
     ResampleInto(ViewOf(source), w, h, part, out, 3, 2);
     for (int y = 0; y < part.height; ++y)
       for (int x = 0; x < part.width; ++x)
-        ASSERT_EQ(out.At(x + 3, y + 2), whole.At(x + part.x, y + part.y)) << w << " " << x << "," << y;
+        ASSERT_EQ(out.At(x + 3, y + 2), whole.At(x + part.x, y + part.y))
+            << w << " " << x << "," << y;
     EXPECT_EQ(out.At(0, 0), 0u);  // nothing written outside
   }
 }

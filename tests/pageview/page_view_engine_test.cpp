@@ -19,13 +19,16 @@
 namespace brelinde::pageview {
 namespace {
 
+using test_support::TempFolder;
 using testing::MakeSolidJpeg;
 using testing::Near;
-using test_support::TempFolder;
 
 constexpr uint32_t kBlack = 0xFF000000u;
 
-std::string Reveal(int n) { return "<meta http-equiv=Page-Exit content=revealTrans(Duration=3,transition=" + std::to_string(n) + ")>"; }
+std::string Reveal(int n) {
+  return "<meta http-equiv=Page-Exit content=revealTrans(Duration=3,transition=" +
+         std::to_string(n) + ")>";
+}
 const std::string kFade = "<meta http-equiv=Page-Exit content=blendTrans(Duration=3)>";
 
 // An engine whose jobs run when the test says so, in the window of a show of w x h.
@@ -53,7 +56,9 @@ class EngineTest : public ::testing::Test {
     return dir_.Write(name + ".htm", BuildSlidePage(meta, kW, kH, picture, "width=\"100%\""));
   }
 
-  std::string Blank(const std::string& meta) { return dir_.Write("blank.htm", BuildBlankPage(meta)); }
+  std::string Blank(const std::string& meta) {
+    return dir_.Write("blank.htm", BuildBlankPage(meta));
+  }
 
   bool Is(const Frame& f, testing::Rgb8 c) const {
     for (uint32_t p : f.pixels)
@@ -94,7 +99,8 @@ TEST_F(EngineTest, TheFirstPageCutsInAndTheNextPlaysThePageExitOfTheOneLeft) {
   RunJobs(30.0);
   engine_.Advance(31.5);
   const uint32_t halfway = engine_.Display().At(kW / 2, kH / 2);
-  EXPECT_TRUE(Near(halfway, Rgb((kRed.r + kBlue.r) / 2, 20, (kRed.b + kBlue.b) / 2), 8)) << std::hex << halfway;
+  EXPECT_TRUE(Near(halfway, Rgb((kRed.r + kBlue.r) / 2, 20, (kRed.b + kBlue.b) / 2), 8))
+      << std::hex << halfway;
   EXPECT_TRUE(warnings_.empty());
 }
 
@@ -166,7 +172,8 @@ TEST_F(EngineTest, AMissingPageFileRaisesAndChangesNothing) {
 TEST_F(EngineTest, AMissingPictureShowsThePageWithoutItAndWarnsOnce) {
   engine_.Navigate(Blank(kFade));
   RunJobs(0);
-  const std::string page = dir_.Write("nopic.htm", BuildSlidePage(kFade, kW, kH, dir_.File("none.jpg"), "width=\"100%\""));
+  const std::string page = dir_.Write(
+      "nopic.htm", BuildSlidePage(kFade, kW, kH, dir_.File("none.jpg"), "width=\"100%\""));
   engine_.Navigate(page);
   RunJobs(1);
   engine_.Advance(5);
@@ -226,7 +233,8 @@ TEST(RenderWorker, RunsJobsOffTheCallingThreadAndDropsSupersededOnes) {
       worker.Post(std::move(job));
     }
     std::unique_lock lock(mutex);
-    ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(20), [&] { return !done.empty() && done.back() == 20; }));
+    ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(20),
+                            [&] { return !done.empty() && done.back() == 20; }));
   }
   EXPECT_NE(worker_thread, std::this_thread::get_id());
   EXPECT_TRUE(std::is_sorted(done.begin(), done.end()));

@@ -112,7 +112,10 @@ TEST_F(PageViewTest, InputOverTheViewReachesTheWindowBeneath) {
 }
 
 TEST_F(PageViewTest, PlaysTheTransitionFramePacedAndThenStaysIdle) {
-  Show(dir_.Write("blank.htm", BuildBlankPage("<meta http-equiv=Page-Exit content=revealTrans(Duration=0.5,transition=6)>")));
+  Show(dir_.Write(
+      "blank.htm",
+      BuildBlankPage(
+          "<meta http-equiv=Page-Exit content=revealTrans(Duration=0.5,transition=6)>")));
   EXPECT_FALSE(view_->Animating());
   const QImage black = view_->Snapshot();
   ASSERT_EQ(black.size(), QSize(kW, kH));  // only the part inside the window
@@ -135,8 +138,10 @@ TEST_F(PageViewTest, PlaysTheTransitionFramePacedAndThenStaysIdle) {
 
   // The picture fills the window exactly: the view's border and overhang lie outside.
   const QImage shown = window_->grab().toImage();
-  for (const QPoint p : {QPoint(0, 0), QPoint(kW - 1, 0), QPoint(0, kH - 1), QPoint(kW - 1, kH - 1)})
-    EXPECT_TRUE(Near(shown.pixel(p), 0xFFDC1414u, 8)) << p.x() << "," << p.y() << " " << std::hex << shown.pixel(p);
+  for (const QPoint p :
+       {QPoint(0, 0), QPoint(kW - 1, 0), QPoint(0, kH - 1), QPoint(kW - 1, kH - 1)})
+    EXPECT_TRUE(Near(shown.pixel(p), 0xFFDC1414u, 8))
+        << p.x() << "," << p.y() << " " << std::hex << shown.pixel(p);
 
   // No transition plays: no frame and no paint.
   const int64_t paints = view_->Paints(), rendered = view_->FramesRendered();
@@ -146,10 +151,12 @@ TEST_F(PageViewTest, PlaysTheTransitionFramePacedAndThenStaysIdle) {
 }
 
 TEST_F(PageViewTest, ANavigationDuringATransitionCutsToItsPageAtOnce) {
-  Show(dir_.Write("blank.htm", BuildBlankPage("<meta http-equiv=Page-Exit content=blendTrans(Duration=5)>")));
+  Show(dir_.Write("blank.htm",
+                  BuildBlankPage("<meta http-equiv=Page-Exit content=blendTrans(Duration=5)>")));
   Show(Page("<meta http-equiv=Page-Exit content=blendTrans(Duration=5)>", "red", {220, 20, 20}));
   ASSERT_TRUE(view_->Animating());
-  view_->Navigate(Page("<meta http-equiv=Page-Exit content=blendTrans(Duration=5)>", "blue", {20, 20, 220}));
+  view_->Navigate(
+      Page("<meta http-equiv=Page-Exit content=blendTrans(Duration=5)>", "blue", {20, 20, 220}));
   EXPECT_FALSE(view_->Animating());
   EXPECT_TRUE(Near(view_->Snapshot().pixel(kW / 2, kH / 2), 0xFFDC1414u, 8));
 }

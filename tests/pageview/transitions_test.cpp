@@ -18,13 +18,15 @@ namespace {
 Frame OldFrame(int w, int h) {
   Frame f(w, h);
   for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) f.Row(y)[x] = Rgb(static_cast<uint8_t>(x), static_cast<uint8_t>(y), 0);
+    for (int x = 0; x < w; ++x)
+      f.Row(y)[x] = Rgb(static_cast<uint8_t>(x), static_cast<uint8_t>(y), 0);
   return f;
 }
 Frame NewFrame(int w, int h) {
   Frame f(w, h);
   for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) f.Row(y)[x] = Rgb(static_cast<uint8_t>(x), static_cast<uint8_t>(y), 255);
+    for (int x = 0; x < w; ++x)
+      f.Row(y)[x] = Rgb(static_cast<uint8_t>(x), static_cast<uint8_t>(y), 255);
   return f;
 }
 
@@ -64,7 +66,7 @@ double CircleShare(double r, int w, int h) {
 struct Expectation {
   int pattern;
   std::function<double(double p, int w, int h)> share;  // the area formula
-  std::function<double(int w, int h)> tolerance;      // one pixel row or column, or one band
+  std::function<double(int w, int h)> tolerance;        // one pixel row or column, or one band
 };
 
 double Row(int, int h) { return 1.0 / h; }
@@ -76,9 +78,11 @@ const std::vector<Expectation>& AreaFormulas() {
   static const std::vector<Expectation> formulas = {
       {0, [](double p, int, int) { return 1 - (1 - p) * (1 - p); }, RowAndColumn},
       {1, [](double p, int, int) { return p * p; }, RowAndColumn},
-      {2, [](double p, int w, int h) { return 1 - CircleShare((1 - p) * Diagonal(w, h) / 2, w, h); },
+      {2,
+       [](double p, int w, int h) { return 1 - CircleShare((1 - p) * Diagonal(w, h) / 2, w, h); },
        RowAndColumn},
-      {3, [](double p, int w, int h) { return CircleShare(p * Diagonal(w, h) / 2, w, h); }, RowAndColumn},
+      {3, [](double p, int w, int h) { return CircleShare(p * Diagonal(w, h) / 2, w, h); },
+       RowAndColumn},
       {4, [](double p, int, int) { return p; }, Row},
       {5, [](double p, int, int) { return p; }, Row},
       {6, [](double p, int, int) { return p; }, Column},
@@ -104,10 +108,11 @@ const std::vector<Size> kSizes = {{160, 120}, {161, 121}, {90, 150}, {7, 5}};
 TEST(Transitions, EveryPatternStartsOldEndsNewAndOnlyGrows) {
   ASSERT_EQ(Patterns().size(), 23u);
   for (int pattern = 0; pattern < kPatternCount; ++pattern) {
-    EXPECT_EQ(Patterns()[static_cast<size_t>(pattern)].name, kTransitionNames[static_cast<size_t>(pattern)]);
+    EXPECT_EQ(Patterns()[static_cast<size_t>(pattern)].name,
+              kTransitionNames[static_cast<size_t>(pattern)]);
     for (const Size s : kSizes) {
-      SCOPED_TRACE(::testing::Message() << Patterns()[static_cast<size_t>(pattern)].name << " " << s.w
-                                        << "x" << s.h);
+      SCOPED_TRACE(::testing::Message()
+                   << Patterns()[static_cast<size_t>(pattern)].name << " " << s.w << "x" << s.h);
       const Transition t = Transition::Reveal(pattern, s.w, s.h, 1234);
       std::vector<bool> before = NewPixels(t, 0.0);
       EXPECT_EQ(Share(before), 0.0);
@@ -141,7 +146,8 @@ TEST(Transitions, SharesFollowTheAreaFormulas) {
       const Transition t = Transition::Reveal(e.pattern, s.w, s.h, 99);
       for (const double p : {0.25, 0.5, 0.75}) {
         EXPECT_NEAR(Share(NewPixels(t, p)), e.share(p, s.w, s.h), e.tolerance(s.w, s.h) + 1e-9)
-            << Patterns()[static_cast<size_t>(e.pattern)].name << " " << s.w << "x" << s.h << " p=" << p;
+            << Patterns()[static_cast<size_t>(e.pattern)].name << " " << s.w << "x" << s.h
+            << " p=" << p;
       }
     }
   }
@@ -154,16 +160,30 @@ TEST(Transitions, MirroredPatternsMirrorEachOther) {
     Flip flip;
   };
   const std::vector<Pair> pairs = {
-      {4, 5, kTopBottom},   {6, 7, kLeftRight},   {17, 19, kLeftRight}, {18, 20, kLeftRight},
-      {17, 18, kTopBottom}, {19, 20, kTopBottom},
+      {4, 5, kTopBottom},
+      {6, 7, kLeftRight},
+      {17, 19, kLeftRight},
+      {18, 20, kLeftRight},
+      {17, 18, kTopBottom},
+      {19, 20, kTopBottom},
       // The centred ones mirror themselves both ways.
-      {0, 0, kLeftRight},   {0, 0, kTopBottom},   {1, 1, kLeftRight},   {1, 1, kTopBottom},
-      {2, 2, kLeftRight},   {2, 2, kTopBottom},   {3, 3, kLeftRight},   {3, 3, kTopBottom},
-      {13, 13, kLeftRight}, {14, 14, kLeftRight}, {15, 15, kTopBottom}, {16, 16, kTopBottom},
+      {0, 0, kLeftRight},
+      {0, 0, kTopBottom},
+      {1, 1, kLeftRight},
+      {1, 1, kTopBottom},
+      {2, 2, kLeftRight},
+      {2, 2, kTopBottom},
+      {3, 3, kLeftRight},
+      {3, 3, kTopBottom},
+      {13, 13, kLeftRight},
+      {14, 14, kLeftRight},
+      {15, 15, kTopBottom},
+      {16, 16, kTopBottom},
   };
   for (const Size s : {Size{160, 120}, Size{161, 121}, Size{90, 151}}) {
     for (const Pair& pair : pairs) {
-      const Transition ta = Transition::Reveal(pair.a, s.w, s.h, 1), tb = Transition::Reveal(pair.b, s.w, s.h, 1);
+      const Transition ta = Transition::Reveal(pair.a, s.w, s.h, 1),
+                       tb = Transition::Reveal(pair.b, s.w, s.h, 1);
       for (const double p : {0.1, 0.3, 0.5, 0.7, 0.9}) {
         const std::vector<bool> a = NewPixels(ta, p), b = NewPixels(tb, p);
         int mismatches = 0;
@@ -171,10 +191,12 @@ TEST(Transitions, MirroredPatternsMirrorEachOther) {
           for (int x = 0; x < s.w; ++x) {
             const int mx = pair.flip == kLeftRight ? s.w - 1 - x : x;
             const int my = pair.flip == kTopBottom ? s.h - 1 - y : y;
-            mismatches += a[static_cast<size_t>(y * s.w + x)] != b[static_cast<size_t>(my * s.w + mx)];
+            mismatches +=
+                a[static_cast<size_t>(y * s.w + x)] != b[static_cast<size_t>(my * s.w + mx)];
           }
         }
-        EXPECT_EQ(mismatches, 0) << pair.a << " vs " << pair.b << " " << s.w << "x" << s.h << " p=" << p;
+        EXPECT_EQ(mismatches, 0) << pair.a << " vs " << pair.b << " " << s.w << "x" << s.h
+                                 << " p=" << p;
       }
     }
   }
@@ -188,7 +210,8 @@ TEST(Transitions, CheckerboardsShowACheckerboardHalfway) {
       for (int x = cell / 2; x < w; x += cell) {
         const bool expected = ((x / cell) + (y / cell)) % 2 == 0;
         EXPECT_EQ(shown[static_cast<size_t>(y * w + x)], expected)
-            << Patterns()[static_cast<size_t>(pattern)].name << " cell " << x / cell << "," << y / cell;
+            << Patterns()[static_cast<size_t>(pattern)].name << " cell " << x / cell << ","
+            << y / cell;
       }
     }
   }
@@ -199,7 +222,8 @@ TEST(Transitions, StripsAdvanceFromTheirCorner) {
   struct Corner {
     int pattern, x, y;  // the corner pixel that turns first
   };
-  for (const Corner c : {Corner{17, w - 1, 0}, Corner{18, w - 1, h - 1}, Corner{19, 0, 0}, Corner{20, 0, h - 1}}) {
+  for (const Corner c :
+       {Corner{17, w - 1, 0}, Corner{18, w - 1, h - 1}, Corner{19, 0, 0}, Corner{20, 0, h - 1}}) {
     const Transition t = Transition::Reveal(c.pattern, w, h, 0);
     const std::vector<bool> early = NewPixels(t, 0.1);
     EXPECT_TRUE(early[static_cast<size_t>(c.y * w + c.x)]) << c.pattern;
@@ -268,10 +292,18 @@ TEST(Transitions, StreamedRowsEqualCachedRows) {
     std::vector<Span> spans;
   };
   const std::vector<Case> cases = {
-      {1, {}},          {1, {{0, 1}}},        {3, {{1, 2}}},        {4, {{0, 4}}},
-      {5, {{4, 5}}},    {7, {{0, 1}, {2, 3}, {5, 6}}},              {8, {{1, 3}, {5, 7}}},
-      {37, {}},         {37, {{0, 37}}},      {37, {{3, 4}, {5, 9}, {10, 11}, {12, 13}, {30, 37}}},
-      {64, {{0, 17}, {18, 19}, {21, 40}, {63, 64}}},                {130, {{2, 128}}},
+      {1, {}},
+      {1, {{0, 1}}},
+      {3, {{1, 2}}},
+      {4, {{0, 4}}},
+      {5, {{4, 5}}},
+      {7, {{0, 1}, {2, 3}, {5, 6}}},
+      {8, {{1, 3}, {5, 7}}},
+      {37, {}},
+      {37, {{0, 37}}},
+      {37, {{3, 4}, {5, 9}, {10, 11}, {12, 13}, {30, 37}}},
+      {64, {{0, 17}, {18, 19}, {21, 40}, {63, 64}}},
+      {130, {{2, 128}}},
   };
   constexpr uint32_t kGuard = 0xDEADBEEFu;
   for (const Case& c : cases) {
@@ -284,17 +316,20 @@ TEST(Transitions, StreamedRowsEqualCachedRows) {
     }
     std::vector<uint32_t> expected(a);
     for (const Span& s : c.spans)
-      for (int x = s.x0; x < s.x1; ++x) expected[static_cast<size_t>(x)] = b[static_cast<size_t>(x)];
+      for (int x = s.x0; x < s.x1; ++x)
+        expected[static_cast<size_t>(x)] = b[static_cast<size_t>(x)];
     for (int shift = 0; shift < 4; ++shift) {
       SCOPED_TRACE(testing::Message() << "n=" << c.n << " shift=" << shift);
       std::vector<uint32_t> buffer(static_cast<size_t>(c.n) + 8, kGuard), cached(a.size());
       uint32_t* out = buffer.data() + shift;
       const auto row = [&] { return std::vector<uint32_t>(out, out + c.n); };
       const auto untouched = [&] {
-        return buffer[static_cast<size_t>(shift + c.n)] == kGuard && (shift == 0 || buffer[static_cast<size_t>(shift - 1)] == kGuard);
+        return buffer[static_cast<size_t>(shift + c.n)] == kGuard &&
+               (shift == 0 || buffer[static_cast<size_t>(shift - 1)] == kGuard);
       };
 
-      ComposeRow(a.data(), b.data(), out, c.n, c.spans.data(), static_cast<int>(c.spans.size()), Stores::kStreamed);
+      ComposeRow(a.data(), b.data(), out, c.n, c.spans.data(), static_cast<int>(c.spans.size()),
+                 Stores::kStreamed);
       FinishStreamedRows();
       EXPECT_EQ(row(), expected);
       EXPECT_TRUE(untouched());
@@ -316,16 +351,17 @@ TEST(Transitions, StreamedRowsEqualCachedRows) {
   }
 }
 
-
 // The compositor works a row's spans out once per run of rows: every row of a run must have
 // exactly the spans of its first row, at sizes where cells do not divide the height evenly too.
 TEST(Transitions, RowsOfARunShareTheirSpans) {
   for (const Pattern& pattern : Patterns()) {
     if (!pattern.run) continue;
-    for (const Size s : {Size{160, 120}, Size{161, 121}, Size{1921, 1081}, Size{90, 150}, Size{7, 5}}) {
+    for (const Size s :
+         {Size{160, 120}, Size{161, 121}, Size{1921, 1081}, Size{90, 150}, Size{7, 5}}) {
       for (const double p : {0.01, 0.3, 0.5, 0.77, 0.99}) {
         SCOPED_TRACE(testing::Message() << pattern.name << " " << s.w << "x" << s.h << " p=" << p);
-        const PatternFrame frame{s.w, s.h, p, static_cast<uint16_t>(std::lround(p * kRankLevels)), nullptr};
+        const PatternFrame frame{s.w, s.h, p, static_cast<uint16_t>(std::lround(p * kRankLevels)),
+                                 nullptr};
         Span first[kMaxSpans], row[kMaxSpans];
         for (int y = 0; y < s.h;) {
           const int end = pattern.run(frame, y), n = pattern.spans(frame, y, first);
@@ -333,7 +369,8 @@ TEST(Transitions, RowsOfARunShareTheirSpans) {
           ASSERT_LE(end, s.h);
           for (int r = y + 1; r < end; ++r) {
             ASSERT_EQ(pattern.spans(frame, r, row), n) << "row " << r;
-            for (int i = 0; i < n; ++i) ASSERT_TRUE(row[i].x0 == first[i].x0 && row[i].x1 == first[i].x1) << "row " << r;
+            for (int i = 0; i < n; ++i)
+              ASSERT_TRUE(row[i].x0 == first[i].x0 && row[i].x1 == first[i].x1) << "row " << r;
           }
           y = end;
         }

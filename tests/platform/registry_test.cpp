@@ -24,7 +24,6 @@ using test_support::TempConfigHome;
 // A config folder of the test's own, named by XDG_CONFIG_HOME for the accessors under test.
 class RegistryTest : public ::testing::Test {
  protected:
-
   // Puts a value into the hive as it lies there, whatever its type and length.
   void Store(const std::string& key, const std::string& name, const RegValue& value) {
     SqliteHive hive(hive_path_);

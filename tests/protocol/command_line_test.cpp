@@ -37,21 +37,19 @@ TEST_P(ParseCommandLineTest, GivesModeAndHandle) {
 INSTANTIATE_TEST_SUITE_P(
     ScreensaverCommandLines, ParseCommandLineTest,
     ::testing::Values(
-        ParseCase{{}, rmConfig, 0},
-        ParseCase{{"/s"}, rmSaver, 0}, ParseCase{{"/S"}, rmSaver, 0}, ParseCase{{"-s"}, rmSaver, 0},
-        ParseCase{{"s"}, rmSaver, 0}, ParseCase{{"//s"}, rmSaver, 0}, ParseCase{{" /s"}, rmSaver, 0},
-        ParseCase{{"/Saver"}, rmSaver, 0}, ParseCase{{"-- s"}, rmSaver, 0},
-        ParseCase{{"/s", "abc"}, rmSaver, 0},
+        ParseCase{{}, rmConfig, 0}, ParseCase{{"/s"}, rmSaver, 0}, ParseCase{{"/S"}, rmSaver, 0},
+        ParseCase{{"-s"}, rmSaver, 0}, ParseCase{{"s"}, rmSaver, 0}, ParseCase{{"//s"}, rmSaver, 0},
+        ParseCase{{" /s"}, rmSaver, 0}, ParseCase{{"/Saver"}, rmSaver, 0},
+        ParseCase{{"-- s"}, rmSaver, 0}, ParseCase{{"/s", "abc"}, rmSaver, 0},
         ParseCase{{"/p", "1234"}, rmPreview, 1234}, ParseCase{{"/P", "1234"}, rmPreview, 1234},
         ParseCase{{"/p:1234"}, rmPreview, 1234}, ParseCase{{"/l", "1234"}, rmPreview, 1234},
         ParseCase{{"/p", "0x10"}, rmPreview, 16}, ParseCase{{"/p", "$FFFFFFFF"}, rmPreview, -1},
         ParseCase{{"/c"}, rmConfig, 4242}, ParseCase{{"/c", "5678"}, rmConfig, 5678},
         ParseCase{{"/c:5678"}, rmConfig, 5678}, ParseCase{{"/c:0"}, rmConfig, 0},
-        ParseCase{{"/a", "1234"}, rmChangePassword, 1234},
-        ParseCase{{"1234"}, rmPreview, 1234}, ParseCase{{"-5"}, rmPreview, -5},
-        ParseCase{{"/x"}, rmNone, 0}, ParseCase{{"/help"}, rmNone, 0},
-        ParseCase{{"/d", "99"}, rmNone, 0}, ParseCase{{"/d", "abc"}, rmNone, 0},
-        ParseCase{{"/p", "1234", "zzz"}, rmPreview, 1234},
+        ParseCase{{"/a", "1234"}, rmChangePassword, 1234}, ParseCase{{"1234"}, rmPreview, 1234},
+        ParseCase{{"-5"}, rmPreview, -5}, ParseCase{{"/x"}, rmNone, 0},
+        ParseCase{{"/help"}, rmNone, 0}, ParseCase{{"/d", "99"}, rmNone, 0},
+        ParseCase{{"/d", "abc"}, rmNone, 0}, ParseCase{{"/p", "1234", "zzz"}, rmPreview, 1234},
         // Only separators: no mode letter, so the dialog without an owner.
         ParseCase{{"/"}, rmNone, 0}, ParseCase{{"-"}, rmNone, 0}, ParseCase{{"--"}, rmNone, 0},
         ParseCase{{" "}, rmNone, 0}));
@@ -77,15 +75,37 @@ TEST(ParseCommandLineErrors, HandleThatIsNoNumberRaisesTheConversionError) {
 
 TEST(IntegerSyntax, AcceptsExactlyTheStatedForms) {
   const std::vector<std::pair<std::string, std::optional<int32_t>>> cases = {
-      {"0", 0}, {"1234", 1234}, {"   42", 42}, {"+7", 7}, {"-5", -5},
-      {"2147483647", 2147483647}, {"-2147483648", INT32_MIN}, {"2147483648", std::nullopt},
-      {"-2147483649", std::nullopt}, {"$10", 16}, {"x1f", 31}, {"X1F", 31}, {"0X10", 16},
-      {"0x10", 16}, {"$FFFFFFFF", -1}, {"$80000000", INT32_MIN}, {"-$10", -16},
-      {"$100000000", std::nullopt}, {"$", std::nullopt}, {"0x", std::nullopt}, {"", std::nullopt},
-      {" ", std::nullopt}, {"-", std::nullopt}, {"12 ", std::nullopt}, {"1a", std::nullopt},
-      {"\t12", std::nullopt}, {"$G", std::nullopt}, {"00000000000000000012", 12},
+      {"0", 0},
+      {"1234", 1234},
+      {"   42", 42},
+      {"+7", 7},
+      {"-5", -5},
+      {"2147483647", 2147483647},
+      {"-2147483648", INT32_MIN},
+      {"2147483648", std::nullopt},
+      {"-2147483649", std::nullopt},
+      {"$10", 16},
+      {"x1f", 31},
+      {"X1F", 31},
+      {"0X10", 16},
+      {"0x10", 16},
+      {"$FFFFFFFF", -1},
+      {"$80000000", INT32_MIN},
+      {"-$10", -16},
+      {"$100000000", std::nullopt},
+      {"$", std::nullopt},
+      {"0x", std::nullopt},
+      {"", std::nullopt},
+      {" ", std::nullopt},
+      {"-", std::nullopt},
+      {"12 ", std::nullopt},
+      {"1a", std::nullopt},
+      {"\t12", std::nullopt},
+      {"$G", std::nullopt},
+      {"00000000000000000012", 12},
   };
-  for (const auto& [text, expected] : cases) EXPECT_EQ(TryStrToInt(text), expected) << "'" << text << "'";
+  for (const auto& [text, expected] : cases)
+    EXPECT_EQ(TryStrToInt(text), expected) << "'" << text << "'";
 }
 
 TEST(SplitCommandLine, FollowsTheWindowsRules) {

@@ -63,10 +63,13 @@ class PasswordTest : public ::testing::Test {
   }
   void SetUsePassword(int32_t on) {
     std::string data(4, '\0');
-    for (int i = 0; i < 4; ++i) data[i] = static_cast<char>((static_cast<uint32_t>(on) >> (8 * i)) & 0xFF);
+    for (int i = 0; i < 4; ++i)
+      data[i] = static_cast<char>((static_cast<uint32_t>(on) >> (8 * i)) & 0xFF);
     SetUsePassword(RegValue{REG_DWORD, data});
   }
-  void ProvideVerifier() { fake_->libraries["/sys/PASSWORD.CPL"]["VerifyScreenSavePwd"] = Entry(FakeVerifyScreenSavePwd); }
+  void ProvideVerifier() {
+    fake_->libraries["/sys/PASSWORD.CPL"]["VerifyScreenSavePwd"] = Entry(FakeVerifyScreenSavePwd);
+  }
   bool LogHas(const std::string& line) {
     for (const auto& l : fake_->log) {
       if (l == line) return true;
@@ -130,14 +133,15 @@ TEST_F(PasswordTest, NoPasswordSetEndsWithoutDialogAndCreatesNoKey) {
 TEST_F(PasswordTest, AsksTheServiceAndTakesOnlyTheLowestByte) {
   SetUsePassword(1);
   ProvideVerifier();
-  const std::vector<std::pair<int32_t, bool>> cases = {{1, true}, {0, false}, {256, false}, {0x101, true}, {-1, true}};
+  const std::vector<std::pair<int32_t, bool>> cases = {
+      {1, true}, {0, false}, {256, false}, {0x101, true}, {-1, true}};
   for (const auto& [answer, may_end] : cases) {
     fake_->log.clear();
     StartCursorPos = {1, 2};
     g_verify_answer = answer;
     EXPECT_EQ(VerifyPassword(), may_end) << answer;
-    const std::vector<std::string> want = {"ShowCursor true", "LoadLib /sys/PASSWORD.CPL", "FreeLibrary",
-                                           "ShowCursor false"};
+    const std::vector<std::string> want = {"ShowCursor true", "LoadLib /sys/PASSWORD.CPL",
+                                           "FreeLibrary", "ShowCursor false"};
     EXPECT_EQ(fake_->log, want);
     EXPECT_EQ(StartCursorPos, (TPoint{300, 400})) << "measured from the end of the dialog";
   }
@@ -149,15 +153,16 @@ TEST_F(PasswordTest, MissingLibraryOrEntryLetsTheShowEnd) {
   SetUsePassword(1);
   // No library: shown and hidden, position reset, answer true.
   EXPECT_TRUE(VerifyPassword());
-  EXPECT_EQ(fake_->log, (std::vector<std::string>{"ShowCursor true", "LoadLib /sys/PASSWORD.CPL", "ShowCursor false"}));
+  EXPECT_EQ(fake_->log, (std::vector<std::string>{"ShowCursor true", "LoadLib /sys/PASSWORD.CPL",
+                                                  "ShowCursor false"}));
   EXPECT_EQ(StartCursorPos, (TPoint{300, 400}));
   // A library without the entry: nothing is called, the library is freed, answer true.
   fake_->log.clear();
   fake_->libraries["/sys/PASSWORD.CPL"];
   StartCursorPos = {1, 2};
   EXPECT_TRUE(VerifyPassword());
-  EXPECT_EQ(fake_->log, (std::vector<std::string>{"ShowCursor true", "LoadLib /sys/PASSWORD.CPL", "FreeLibrary",
-                                                  "ShowCursor false"}));
+  EXPECT_EQ(fake_->log, (std::vector<std::string>{"ShowCursor true", "LoadLib /sys/PASSWORD.CPL",
+                                                  "FreeLibrary", "ShowCursor false"}));
   EXPECT_EQ(StartCursorPos, (TPoint{300, 400}));
   EXPECT_TRUE(g_verify_owners.empty());
 }

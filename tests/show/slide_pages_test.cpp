@@ -18,9 +18,13 @@ std::string Reveal(const std::string& n) {
 TEST(TransitionMeta, ElementForEachKindOfEffect) {
   EXPECT_EQ(kFade.size(), 58u);
   EXPECT_EQ(kRandomReveal.size(), 73u);
-  const std::vector<std::pair<int32_t, std::string>> cases = {
-      {0, Reveal("0")}, {22, Reveal("22")}, {23, kFade}, {25, Reveal("25")}, {99, Reveal("99")},
-      {-1, Reveal("-1")}, {INT32_MIN, Reveal("-2147483648")}};
+  const std::vector<std::pair<int32_t, std::string>> cases = {{0, Reveal("0")},
+                                                              {22, Reveal("22")},
+                                                              {23, kFade},
+                                                              {25, Reveal("25")},
+                                                              {99, Reveal("99")},
+                                                              {-1, Reveal("-1")},
+                                                              {INT32_MIN, Reveal("-2147483648")}};
   for (const auto& [effect, meta] : cases) {
     const uint32_t seed = RandSeed();
     EXPECT_EQ(TransitionMeta(effect), meta) << effect;
@@ -44,11 +48,10 @@ TEST(TransitionMeta, RandomEffectFadesExactlyWhenTheDrawIsZero) {
 
 TEST(BuildBlankPage, IsTheBlackPageWithTheElement) {
   const std::string page = BuildBlankPage(kFade);
-  EXPECT_EQ(page,
-            "<html><head>" + kFade +
-                "</head><body oncontextmenu=\"return false;\" "
-                "style=\"margin-top:0;margin-left:0;margin-bottom:0;margin-right:0\" "
-                "bgcolor=\"#000000\"></body></html>");
+  EXPECT_EQ(page, "<html><head>" + kFade +
+                      "</head><body oncontextmenu=\"return false;\" "
+                      "style=\"margin-top:0;margin-left:0;margin-bottom:0;margin-right:0\" "
+                      "bgcolor=\"#000000\"></body></html>");
   EXPECT_EQ(page.size(), 153 + kFade.size());
   EXPECT_EQ(BuildBlankPage("").size(), 153u);
 }
@@ -80,12 +83,13 @@ TEST(FitAttribute, WindowAndPicturePairs) {
   EXPECT_EQ(H.size(), 13u);
   EXPECT_EQ(W.size(), 12u);
   const Case cases[] = {
-      {1024, 768, 1024, 768, W}, {1366, 768, 1024, 768, H}, {1280, 1024, 1024, 768, W},
-      {1280, 1024, 576, 768, H}, {779, 1038, 576, 768, H},  {788, 1050, 576, 768, W},
+      {1024, 768, 1024, 768, W}, {1366, 768, 1024, 768, H},  {1280, 1024, 1024, 768, W},
+      {1280, 1024, 576, 768, H}, {779, 1038, 576, 768, H},   {788, 1050, 576, 768, W},
       {152, 112, 1024, 768, H},  {1920, 1080, 1024, 768, H}, {1920, 1080, 576, 768, H},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(FitAttribute(c.w, c.h, c.pw, c.ph), c.fit) << c.w << "x" << c.h << " " << c.pw << "x" << c.ph;
+    EXPECT_EQ(FitAttribute(c.w, c.h, c.pw, c.ph), c.fit)
+        << c.w << "x" << c.h << " " << c.pw << "x" << c.ph;
   }
 }
 

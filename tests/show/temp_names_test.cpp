@@ -62,7 +62,7 @@ TEST_F(TempNamesTest, UnusableTempFolderGivesAClearError) {
 
 TEST(DefaultTempFolder, IsPrivateToItsOwner) {
   const std::string dir = DefaultTempFolder();
-  struct stat st{};
+  struct stat st {};
   ASSERT_EQ(lstat(dir.c_str(), &st), 0);
   EXPECT_TRUE(S_ISDIR(st.st_mode));
   EXPECT_EQ(st.st_uid, getuid());

@@ -111,10 +111,13 @@ class FakeBrowser : public TWebBrowserView {
     const size_t src = n.page.find("<img src=\"");
     if (src != std::string::npos) {
       const size_t start = src + 10;
-      const std::string picture = ReadWholeFile(n.page.substr(start, n.page.find('"', start) - start));
+      const std::string picture =
+          ReadWholeFile(n.page.substr(start, n.page.find('"', start) - start));
       for (int k = 0; k < kSlideCount; ++k) {
         auto bytes = ResourceBytes(kFirstSlideId + k);
-        if (picture.size() == bytes.size() && std::equal(bytes.begin(), bytes.end(), reinterpret_cast<const std::byte*>(picture.data()))) {
+        if (picture.size() == bytes.size() &&
+            std::equal(bytes.begin(), bytes.end(),
+                       reinterpret_cast<const std::byte*>(picture.data()))) {
           n.picture = k;
         }
       }
@@ -138,7 +141,8 @@ class FakeBrowser : public TWebBrowserView {
 
 std::string Dword(int32_t v) {
   std::string data(4, '\0');
-  for (int i = 0; i < 4; ++i) data[static_cast<size_t>(i)] = static_cast<char>((static_cast<uint32_t>(v) >> (8 * i)) & 0xFF);
+  for (int i = 0; i < 4; ++i)
+    data[static_cast<size_t>(i)] = static_cast<char>((static_cast<uint32_t>(v) >> (8 * i)) & 0xFF);
   return data;
 }
 std::string Sz(const std::string& s) { return s + '\0'; }
@@ -160,7 +164,8 @@ class VazurorTest : public ::testing::Test {
     ParentWindow = 0;
     RestoreTransitionsOff = false;
     StartCursorPos = {};
-    SetApplicationExceptionHandler([this](const std::exception& e) { reported_.push_back(e.what()); });
+    SetApplicationExceptionHandler(
+        [this](const std::exception& e) { reported_.push_back(e.what()); });
   }
   void TearDown() override {
     form_.reset();
@@ -198,14 +203,17 @@ class VazurorTest : public ::testing::Test {
   }
   std::vector<std::string> TempFiles() {
     std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir_.Path() + "/tmp")) names.push_back(e.path().filename());
+    for (const auto& e : fs::directory_iterator(dir_.Path() + "/tmp"))
+      names.push_back(e.path().filename());
     return names;
   }
   void SetValue(const std::string& key, const std::string& name, RegValue value) {
     ASSERT_TRUE(hive_->CreateKey(key));
     ASSERT_TRUE(hive_->SetValue(key, name, value));
   }
-  std::optional<RegValue> Value(const std::string& key, const std::string& name) { return hive_->GetValue(key, name); }
+  std::optional<RegValue> Value(const std::string& key, const std::string& name) {
+    return hive_->GetValue(key, name);
+  }
 
   ScopedFakeSystem fake_;
   test_support::TempFolder dir_{"brelinde-show"};
@@ -231,7 +239,8 @@ TEST_F(VazurorTest, FullScreenWindowIsMaximisedWithTheBrowserOverhanging) {
   EXPECT_TRUE(window_.double_buffered);
   EXPECT_EQ(window_.timer_interval, 100);
   EXPECT_TRUE(window_.timer_enabled);
-  EXPECT_EQ(browser_.left, 720) << "out of sight, at the declared width, until activation places it";
+  EXPECT_EQ(browser_.left, 720)
+      << "out of sight, at the declared width, until activation places it";
   EXPECT_EQ(show.FTicksLeft, 20);
   EXPECT_EQ(show.FEffect, 23) << "the fade when no effect is stored";
   EXPECT_FALSE(show.Image1.Visible);
@@ -355,12 +364,13 @@ struct SoundCase {
 
 TEST_F(VazurorTest, NavigationSoundIsMutedForTheShowAndPutBack) {
   const std::vector<SoundCase> cases = {
-      {"a path", RegValue{REG_SZ, Sz("C:\\Windows\\Media\\start.wav")}, "C:\\Windows\\Media\\start.wav[deactivated]",
-       "C:\\Windows\\Media\\start.wav"},
+      {"a path", RegValue{REG_SZ, Sz("C:\\Windows\\Media\\start.wav")},
+       "C:\\Windows\\Media\\start.wav[deactivated]", "C:\\Windows\\Media\\start.wav"},
       {"empty", RegValue{REG_SZ, Sz("")}, "[deactivated]", ""},
-      {"stale marker", RegValue{REG_SZ, Sz("a[deactivated]b")}, "a[deactivated]b[deactivated]", "a"},
-      {"expandable", RegValue{REG_EXPAND_SZ, Sz("%SystemRoot%\\x.wav")}, "%SystemRoot%\\x.wav[deactivated]",
-       "%SystemRoot%\\x.wav"},
+      {"stale marker", RegValue{REG_SZ, Sz("a[deactivated]b")}, "a[deactivated]b[deactivated]",
+       "a"},
+      {"expandable", RegValue{REG_EXPAND_SZ, Sz("%SystemRoot%\\x.wav")},
+       "%SystemRoot%\\x.wav[deactivated]", "%SystemRoot%\\x.wav"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -368,7 +378,8 @@ TEST_F(VazurorTest, NavigationSoundIsMutedForTheShowAndPutBack) {
     CreateAndActivate();
     EXPECT_EQ(Value(kSoundKey, ""), (RegValue{REG_SZ, Sz(c.during)}));
     FinishShow();
-    EXPECT_EQ(Value(kSoundKey, ""), (RegValue{REG_SZ, Sz(c.after)})) << "always written back as a plain string";
+    EXPECT_EQ(Value(kSoundKey, ""), (RegValue{REG_SZ, Sz(c.after)}))
+        << "always written back as a plain string";
     form_.reset();
   }
   // A key without a default value, and no key at all: nothing is written or created.
@@ -423,7 +434,8 @@ TEST_F(VazurorTest, FirstPictureOnTick21ThenEvery61To90TicksEachOncePerCycle) {
   }
   // The page is the slide page for this window and this picture file.
   const Navigation& last = browser_.navigations.back();
-  const auto& picture = last.picture == 2 || last.picture == 12 ? "height=\"100%\"" : "width=\"100%\"";
+  const auto& picture =
+      last.picture == 2 || last.picture == 12 ? "height=\"100%\"" : "width=\"100%\"";
   EXPECT_EQ(last.page, BuildSlidePage(TransitionMeta(23), 1280, 1024, show.FPictureFile, picture));
   EXPECT_TRUE(browser_.visible);
   EXPECT_EQ(TempFiles().size(), 2u);
@@ -433,7 +445,8 @@ TEST_F(VazurorTest, EffectIndexOnEveryPage) {
   SetValue(kSettingsKey, "Effect", {REG_DWORD, Dword(7)});
   CreateAndActivate();
   for (int i = 0; i < 5; ++i) TicksToNextPicture();
-  for (const auto& n : browser_.navigations) EXPECT_NE(n.page.find(TransitionMeta(7)), std::string::npos);
+  for (const auto& n : browser_.navigations)
+    EXPECT_NE(n.page.find(TransitionMeta(7)), std::string::npos);
   form_.reset();
   browser_.navigations.clear();
 
@@ -594,7 +607,8 @@ TEST_F(VazurorTest, FilterTableRowByRow) {
     TMessage m{row.msg, row.wparam, 0, 0};
     show.Perform(m);
     EXPECT_EQ(window_.release_captures, row.close_attempt ? 1 : 0);
-    EXPECT_EQ(window_.quit_posts, row.close_attempt ? 1 : 0) << "NT: the first close attempt ends the show";
+    EXPECT_EQ(window_.quit_posts, row.close_attempt ? 1 : 0)
+        << "NT: the first close attempt ends the show";
     EXPECT_EQ(!passed.empty(), row.passed_on);
     EXPECT_EQ(m.Result, 0);
     EXPECT_EQ(window_.captured, true) << "the capture is taken again in both cases";
@@ -608,8 +622,8 @@ TEST_F(VazurorTest, MovementCountsOnlyBeyondFivePixelsFromTheStart) {
     bool ends;
   };
   const std::vector<Move> moves = {
-      {{505, 505}, false}, {{495, 495}, false}, {{505, 495}, false}, {{506, 500}, true},
-      {{500, 494}, true},  {{494, 506}, true},
+      {{505, 505}, false}, {{495, 495}, false}, {{505, 495}, false},
+      {{506, 500}, true},  {{500, 494}, true},  {{494, 506}, true},
   };
   for (const auto& move : moves) {
     SCOPED_TRACE(testing::Message() << move.to.x << "," << move.to.y);
@@ -671,7 +685,8 @@ class VazurorPasswordTest : public VazurorTest {
     VazurorTest::SetUp();
     fake_->platform_id = kPlatformWin32Windows;
     fake_->system_directory = "/sys";
-    fake_->libraries["/sys/PASSWORD.CPL"]["VerifyScreenSavePwd"] = reinterpret_cast<void*>(FakeVerify);
+    fake_->libraries["/sys/PASSWORD.CPL"]["VerifyScreenSavePwd"] =
+        reinterpret_cast<void*>(FakeVerify);
     SetValue("Control Panel\\desktop", "ScreenSaveUsePassword", {REG_DWORD, Dword(1)});
     g_verify_calls = 0;
   }

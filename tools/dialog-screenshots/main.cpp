@@ -1,5 +1,6 @@
 // Pictures of the settings dialog's four pages, drawn offscreen, for the documentation:
-//   dialog-screenshots [FOLDER]    writes FOLDER/dialog-{options,links,about,tips}.png (FOLDER: docs)
+//   dialog-screenshots [FOLDER]    writes FOLDER/dialog-{options,links,about,tips}.png (FOLDER:
+//   docs)
 // The dialog reads its settings from a fresh hive in a temp folder, so it shows what a new user
 // sees and the user's own settings are never touched.
 #include <QDir>

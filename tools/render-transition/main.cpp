@@ -16,11 +16,11 @@
 #include <string>
 #include <vector>
 
-#include "pictures/JpegDecode.h"
-#include "platform/Files.h"
 #include "pageview/Compositor.h"
 #include "pageview/PageRender.h"
 #include "pageview/PageViewEngine.h"
+#include "pictures/JpegDecode.h"
+#include "platform/Files.h"
 #include "show/SlidePages.h"
 #include "show/TransitionCatalogue.h"
 
@@ -92,7 +92,8 @@ Options Parse(int argc, char** argv) {
   o.from = positional[0];
   o.to = positional[1];
   if (o.effect < 0 || o.effect > kEffectRandom) Usage("--effect is 0 to 24");
-  if (o.width < 1 || o.height < 1 || o.width > 8192 || o.height > 8192) Usage("--size out of range");
+  if (o.width < 1 || o.height < 1 || o.width > 8192 || o.height > 8192)
+    Usage("--size out of range");
   if (o.steps < 2) Usage("--steps is at least 2");
   if (o.columns < 1) Usage("--columns is at least 1");
   if (o.sheet.empty() == o.frames.empty()) Usage("give one of --sheet and --frames");
@@ -146,22 +147,24 @@ int main(int argc, char** argv) {
     const int gap = 4, rows = (o.steps + o.columns - 1) / o.columns;
     QImage sheet;
     if (!o.sheet.empty()) {
-      sheet = QImage(gap + o.columns * (o.width + gap), gap + rows * (o.height + gap), QImage::Format_RGB32);
+      sheet = QImage(gap + o.columns * (o.width + gap), gap + rows * (o.height + gap),
+                     QImage::Format_RGB32);
       sheet.fill(QColor(48, 48, 48));
     }
     Frame out(o.width, o.height);
     for (int i = 0; i < o.steps; ++i) {
       const double p = static_cast<double>(i) / (o.steps - 1);
       t.Render(from, to, out, p);
-      const QImage frame(reinterpret_cast<const uchar*>(out.pixels.data()), o.width, o.height, o.width * 4,
-                         QImage::Format_RGB32);
+      const QImage frame(reinterpret_cast<const uchar*>(out.pixels.data()), o.width, o.height,
+                         o.width * 4, QImage::Format_RGB32);
       if (!o.frames.empty()) {
         char name[32];
         std::snprintf(name, sizeof name, "/frame%03d.png", i);
         Save(frame, o.frames + name);
       } else {
         QPainter painter(&sheet);
-        painter.drawImage(gap + (i % o.columns) * (o.width + gap), gap + (i / o.columns) * (o.height + gap), frame);
+        painter.drawImage(gap + (i % o.columns) * (o.width + gap),
+                          gap + (i / o.columns) * (o.height + gap), frame);
       }
     }
     if (!o.sheet.empty()) Save(sheet, o.sheet);
