@@ -25,7 +25,7 @@ std::optional<int32_t> RunOnlyEffect() {
   constexpr auto kCount = static_cast<int32_t>(kTransitionNames.size());
   int32_t effect = -1;
   const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), effect);
-  // Digits only: from_chars would take a sign and stop at trailing text.
+  // Digits only: from_chars takes a minus sign and stops quietly at trailing text.
   if (ec != std::errc() || end != digits.data() + digits.size() || digits.front() == '-' ||
       effect < 0 || effect >= kCount) {
     std::fprintf(stderr,
