@@ -18,6 +18,8 @@ DEPS = cmake make g++ pkg-config \
   xvfb xauth xdotool x11-utils \
   libxml2-utils desktop-file-utils man-db \
   fonts-urw-base35
+# The Debian package: dpkg-shlibdeps works out its Depends, lintian checks it (make package, e2e_package).
+DEPS += dpkg-dev lintian
 # Only the benchmark scripts need these (make bench-deps).
 BENCH_DEPS = ffmpeg bc
 
@@ -56,6 +58,11 @@ test-asan: deps
 
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
+
+# brelinde_<version>_<arch>.deb in $(BUILD), installing under /usr (desktop/DebianPackage.cmake).
+.PHONY: package
+package: build
+	cd $(BUILD) && cpack -G DEB
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD)

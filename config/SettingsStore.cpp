@@ -1,5 +1,8 @@
 #include "config/SettingsStore.h"
 
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
 #include <string>
 
@@ -13,6 +16,25 @@ int32_t ReadStoredEffect() {
   const std::string effect(kEffectValue);
   if (reg.ValueExists(effect)) return reg.ReadInteger(effect);
   return kDefaultEffect;
+}
+
+std::optional<int32_t> RunOnlyEffect() {
+  const char* text = std::getenv(kRunOnlyEffectVariable);
+  if (!text || !*text) return std::nullopt;
+  const std::string_view digits(text);
+  constexpr auto kCount = static_cast<int32_t>(kTransitionNames.size());
+  int32_t effect = -1;
+  const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), effect);
+  // Digits only: from_chars takes a minus sign and stops quietly at trailing text.
+  if (ec != std::errc() || end != digits.data() + digits.size() || digits.front() == '-' ||
+      effect < 0 || effect >= kCount) {
+    std::fprintf(stderr,
+                 "brelinde: %s takes a number from 0 to %d, not '%s'; the stored transition is "
+                 "used\n",
+                 kRunOnlyEffectVariable, kCount - 1, text);
+    return std::nullopt;
+  }
+  return effect;
 }
 
 void SaveStoredSettings(std::optional<int32_t> active_tab_sheet, int32_t effect) {

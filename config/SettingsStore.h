@@ -14,10 +14,17 @@ namespace brelinde {
 inline constexpr std::string_view kSettingsKey = "Software\\Kaltvor\\Kaltvor - Brelinde";
 inline constexpr std::string_view kEffectValue = "Effect";
 inline constexpr std::string_view kActiveTabSheetValue = "ActiveTabSheet";
+// A transition for one run only, which a show takes in place of the stored one: how the
+// XScreenSaver hack passes on its --effect without writing the store the dialog reads.
+inline constexpr const char* kRunOnlyEffectVariable = "BRELINDE_EFFECT";
 
 // The stored effect index, unchanged whatever its range; kDefaultEffect when "Effect" is absent.
 // Throws ERegistryException when "Effect" is no REG_DWORD.
 int32_t ReadStoredEffect();
+
+// The effect index in kRunOnlyEffectVariable, 0 to 24; nullopt when it is unset or empty. Other
+// text is no transition: it is named on stderr and nullopt returned, so the stored one is used.
+std::optional<int32_t> RunOnlyEffect();
 
 // Writes "ActiveTabSheet" (1 Options, 2 Links, 3 About; nullopt for the Tips page, which writes
 // nothing), then "Effect". A failing write throws ERegistryException and nothing after it is

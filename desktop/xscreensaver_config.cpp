@@ -20,8 +20,9 @@ int main() {
       "  </select>\n"
       "  <_description>\n"
       "Brelinde shows 24 photographs one at a time in a shuffled order, each fitted to the\n"
-      "screen on black and brought in by an animated transition. Choosing a transition here\n"
-      "stores it as the Brelinde setting, the same one the Brelinde settings dialog writes.\n"
+      "screen on black and brought in by an animated transition. A transition chosen here\n"
+      "holds for XScreenSaver's runs only; the first entry uses the one stored by the\n"
+      "Brelinde settings dialog (brelinde).\n"
       "  </_description>\n"
       "</screensaver>\n");
   return 0;

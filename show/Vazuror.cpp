@@ -150,7 +150,11 @@ void TVazuror::FormCreate() {
   ReadEffect();
 }
 
-void TVazuror::ReadEffect() { FEffect = ReadStoredEffect(); }
+// A transition given for this run only (the hack's --effect) is taken instead and never stored.
+void TVazuror::ReadEffect() {
+  const auto run_only = RunOnlyEffect();
+  FEffect = run_only ? *run_only : ReadStoredEffect();
+}
 
 // ---- Activation and ticks -----------------------------------------------------------------
 

@@ -105,6 +105,40 @@ TEST_F(SettingsStoreTest, KeyThatCannotBeMadeReadsTheDefaultAndFailsTheFirstWrit
   EXPECT_EQ(TRegistry::OpenKeys(), 0);
 }
 
+TEST(SettingsStore, RunOnlyEffectTakesOnlyAnIndexOfTheList) {
+  const struct {
+    std::optional<std::string> text;
+    std::optional<int32_t> effect;
+    bool named_on_stderr;
+  } cases[] = {
+      {std::nullopt, std::nullopt, false},
+      {"", std::nullopt, false},
+      {"0", 0, false},
+      {"3", 3, false},
+      {"24", 24, false},
+      {"003", 3, false},
+      {"25", std::nullopt, true},
+      {"-1", std::nullopt, true},
+      {"-0", std::nullopt, true},
+      {"+3", std::nullopt, true},
+      {" 3", std::nullopt, true},
+      {"3x", std::nullopt, true},
+      {"fade", std::nullopt, true},
+      {"99999999999", std::nullopt, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text.value_or("(unset)"));
+    const test_support::ScopedEnv env(kRunOnlyEffectVariable, c.text);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(RunOnlyEffect(), c.effect);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(!err.empty(), c.named_on_stderr) << err;
+    if (c.named_on_stderr) {
+      EXPECT_NE(err.find("'" + *c.text + "'"), std::string::npos) << err;
+    }
+  }
+}
+
 // A hive whose writes can be made to fail, and which records what was asked of it.
 class RecordingHive : public Hive {
  public:

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "config/SettingsStore.h"
 #include "pictures/Resources.h"
 #include "platform/Errors.h"
 #include "platform/FakeSystem.h"
@@ -291,6 +292,20 @@ TEST_F(VazurorTest, StoredEffectReachesTheShowUnchanged) {
   for (int32_t effect : {0, 24, -1, 25}) {
     SetValue(kSettingsKey, "Effect", {REG_DWORD, Dword(effect)});
     EXPECT_EQ(Create().FEffect, effect);
+  }
+}
+
+// The hack's --effect reaches the show through the environment: it wins over the stored value,
+// even one that cannot be read, and the store is neither read nor written.
+TEST_F(VazurorTest, RunOnlyEffectWinsAndLeavesTheStoreAlone) {
+  const test_support::ScopedEnv env(kRunOnlyEffectVariable, "3");
+  const std::optional<RegValue> stored[] = {std::nullopt, RegValue{REG_DWORD, Dword(7)},
+                                            RegValue{REG_SZ, Sz("5")}};
+  for (const auto& value : stored) {
+    if (value) SetValue(kSettingsKey, "Effect", *value);
+    EXPECT_EQ(Create().FEffect, 3);
+    EXPECT_EQ(Value(kSettingsKey, "Effect"), value);
+    EXPECT_EQ(reported_, std::vector<std::string>{});
   }
 }
 
