@@ -15,7 +15,7 @@ DEPS = cmake make g++ pkg-config \
   libx11-dev libxfixes-dev libxss-dev \
   googletest libgtest-dev libgmock-dev libbenchmark-dev \
   clang libclang-rt-14-dev \
-  xvfb xauth xdotool x11-utils \
+  xvfb xauth xdotool x11-utils openbox \
   libxml2-utils desktop-file-utils man-db \
   fonts-urw-base35
 # The Debian package: dpkg-shlibdeps works out its Depends, lintian checks it (make package, e2e_package).

@@ -1,5 +1,6 @@
 #include "config/Config.h"
 
+#include <QAbstractItemView>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFont>
@@ -152,9 +153,11 @@ TConfig::~TConfig() {
 
 // The parts of the form data that come from tables of the program rather than from Config.ui.
 void TConfig::FillForm() {
-  // (Filling the list also makes its pop-up window now, so that the form's look, given to every
-  // control afterwards, reaches it too.)
   FillTransitionList(ui_->comboEffekt, kComboRowHeight);
+  // The pop-up is made while the list is filled, and made without a scroll bar (the toolkit
+  // leaves scrolling to arrows that the form's look never shows): 20 of 25 rows would show with
+  // nothing to reach the other five. (The pop-up gets the form's look with every other control.)
+  ui_->comboEffekt->view()->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 
   QTextDocument* memo = ui_->Memo1->document();
   memo->setDocumentMargin(0);
@@ -219,6 +222,8 @@ void TConfig::CreateParams() {
 }
 
 void TConfig::setVisible(bool visible) {
+  // The window manager reads the decorations when the window is first mapped.
+  if (visible && !isVisible()) TitleAndBorderOnly(winId());
   QDialog::setVisible(visible);
   if (visible && owner_) DropTaskBarEntry(winId());
 }

@@ -38,10 +38,15 @@ JpegMessageObserver g_observer = nullptr;
   std::longjmp(trap->jump, 1);
 }
 
-// Level -1 is a warning: the data is corrupt or ends early, and libjpeg would go on with made-up
-// data. Refused like an error. Trace messages (level >= 0) are dropped.
+// A warning (level -1) whose picture would be cut short: the file or the scan's data ends before
+// the last row, and libjpeg would fill the rest with grey.
+bool EndsEarly(int code) { return code == JWRN_JPEG_EOF || code == JWRN_HIT_MARKER; }
+
+// Those warnings are refused like errors. Every other warning (a JFIF revision newer than 1.x,
+// stray bytes before a marker, ...) leaves a picture that libjpeg decodes as the file means it,
+// so it passes, as trace messages (level >= 0) do.
 void OnMessage(j_common_ptr cinfo, int level) {
-  if (level < 0) JumpBack(cinfo);
+  if (level < 0 && EndsEarly(cinfo->err->msg_code)) JumpBack(cinfo);
   if (g_observer != nullptr) g_observer(cinfo->err->msg_code);
 }
 
@@ -74,7 +79,8 @@ class Decompressor {
 
   jpeg_decompress_struct& cinfo() { return cinfo_; }
 
-  // Runs a step of libjpeg calls; a libjpeg error or warning inside it is raised as EJPEG.
+  // Runs a step of libjpeg calls; a libjpeg error, or a warning that the data ends early, inside
+  // it is raised as EJPEG.
   template <class Step>
   void Run(Step step) {
     if (!Guarded(step)) Raise(trap_.code);

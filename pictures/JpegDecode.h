@@ -22,10 +22,11 @@ struct JpegSize {
   int width = 0, height = 0;
 };
 
-// Every failure of libjpeg, warnings included, is raised as EJPEG "JPEG-Fehler #<code>" with
-// libjpeg's message code (J_MESSAGE_CODE in jerror.h). Warnings count as errors because each one
-// means the data is corrupt or cut short and the picture libjpeg would make of it is not the one
-// that was stored; a truncated file therefore fails to decode instead of showing grey rows.
+// Every error of libjpeg is raised as EJPEG "JPEG-Fehler #<code>" with libjpeg's message code
+// (J_MESSAGE_CODE in jerror.h). Of its warnings only those that say the data ends early count as
+// errors (JWRN_JPEG_EOF, JWRN_HIT_MARKER): a truncated file fails to decode instead of showing
+// grey rows. The harmless ones (a JFIF 2.01 header, stray bytes before a marker) pass, so what
+// libjpeg decodes is decoded here too.
 
 // The frame header's width and height. Reads the markers up to the first scan, decodes nothing:
 // a file cut inside its entropy-coded data still measures.

@@ -1,6 +1,7 @@
 #include "platform/Files.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -34,23 +35,41 @@ class Fd {
   throw EFCreateError(Format(msg::kFileCreateError, {path, std::strerror(err)}));
 }
 
-}  // namespace
-
-void WriteWholeFile(const std::string& path, std::span<const std::byte> bytes) {
-  Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
-  if (fd.get() < 0) ThrowCreate(path, errno);  // a link gives ELOOP
+// 0 when all of bytes went to fd, else the errno of the write that failed.
+int WriteAll(int fd, std::span<const std::byte> bytes) {
   const std::byte* p = bytes.data();
   size_t left = bytes.size();
   while (left > 0) {
-    ssize_t n = ::write(fd.get(), p, left);
+    const ssize_t n = ::write(fd, p, left);
     if (n < 0) {
       if (errno == EINTR) continue;
-      ThrowCreate(path, errno);
+      return errno;
     }
     p += n;
     left -= static_cast<size_t>(n);
   }
-  if (::close(fd.release()) != 0) ThrowCreate(path, errno);
+  return 0;
+}
+
+}  // namespace
+
+void WriteWholeFile(const std::string& path, std::span<const std::byte> bytes) {
+  // A link planted at the name is refused, as it always was; the rename below would replace the
+  // link itself and never write through it.
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) ThrowCreate(path, ELOOP);
+  // Written under a private name in the same folder and renamed over path only when whole: a
+  // write that fails (a full disk) leaves neither a partial file nor a changed one behind.
+  std::string part = path + ".XXXXXX";
+  const int fd = ::mkostemp(part.data(), O_CLOEXEC);
+  if (fd < 0) ThrowCreate(path, errno);
+  int err = WriteAll(fd, bytes);
+  if (::close(fd) != 0 && err == 0) err = errno;
+  if (err == 0 && ::rename(part.c_str(), path.c_str()) != 0) err = errno;
+  if (err != 0) {
+    ::unlink(part.c_str());
+    ThrowCreate(path, err);
+  }
 }
 
 void WriteWholeFile(const std::string& path, std::string_view text) {

@@ -41,8 +41,9 @@ bool DisplayAvailable(std::string* why) {
 }
 
 TApplication::TApplication() : QApplication(g_argc, g_argv) {
+  // No display name: the toolkit would append it to every window's caption, and a caption is
+  // shown exactly as the window sets it.
   setApplicationName(kApplicationTitle);
-  setApplicationDisplayName(kApplicationTitle);
   setQuitOnLastWindowClosed(false);
   if (!ApplicationExceptionHandler()) SetApplicationExceptionHandler(ShowException);
 }

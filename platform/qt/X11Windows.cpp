@@ -76,6 +76,21 @@ void DropTaskBarEntry(WId window) {
   XFlush(display);
 }
 
+void TitleAndBorderOnly(WId window) {
+  Display* display = X11Display();
+  if (!display) return;
+  // The property's layout: flags, functions, decorations, input mode, status.
+  constexpr long kHintsFunctions = 1, kHintsDecorations = 2;
+  constexpr long kFunctionMove = 4;
+  constexpr long kDecorationBorder = 2, kDecorationTitle = 8;
+  const long hints[5] = {kHintsFunctions | kHintsDecorations, kFunctionMove,
+                         kDecorationBorder | kDecorationTitle, 0, 0};
+  const Atom motif = XInternAtom(display, "_MOTIF_WM_HINTS", False);
+  XChangeProperty(display, static_cast<Window>(window), motif, motif, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(hints), 5);
+  XFlush(display);
+}
+
 X11DestroyWatch::X11DestroyWatch(uint32_t window) : window_(window) {
   display_ = XOpenDisplay(nullptr);
   if (!display_) return;

@@ -21,6 +21,13 @@ std::unique_ptr<QWindow> ForeignWindow(WindowHandle window);
 // manages the window. Nothing where there is no X11.
 void DropTaskBarEntry(WId window);
 
+// Asks the window manager for a title and a border only: no window menu, no minimise, maximise or
+// close button, no resize handles (_MOTIF_WM_HINTS: decorations BORDER|TITLE, functions MOVE).
+// Managers differ in how much of that they honour; none adds what it forbids. To be called on the
+// native window before it is first mapped, after Qt wrote its own hints at creation. Nothing
+// where there is no X11.
+void TitleAndBorderOnly(WId window);
+
 // Watches a foreign window for its destruction, on a connection of its own.
 class X11DestroyWatch {
  public:

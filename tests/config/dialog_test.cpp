@@ -10,6 +10,7 @@
 #include <QFontInfo>
 #include <QGroupBox>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTest>
@@ -303,6 +304,9 @@ TEST_F(DialogTest, TheTransitionListHoldsTheCatalogueNamesAndShowsTwentyRowsWhen
   EXPECT_EQ(view->sizeHintForRow(0), 13);
   EXPECT_GE(view->height(), 20 * 13);
   EXPECT_LT(view->height(), 21 * 13) << "twenty rows, not all 25";
+  // The five rows below are reachable, and the list shows that they exist.
+  EXPECT_TRUE(view->verticalScrollBar()->isVisible());
+  EXPECT_EQ(view->verticalScrollBar()->maximum(), 5) << "a step a row";
   combo->hidePopup();
 }
 

@@ -16,6 +16,7 @@
 #include "pictures/JpegImage.h"
 #include "pictures/Resources.h"
 #include "platform/Errors.h"
+#include "tests/support/JpegEncode.h"
 
 namespace brelinde {
 namespace {
@@ -147,10 +148,11 @@ TEST(DecodeJpeg, DamagedHeadersAndScansGiveTheJpegError) {
     const char* name;
     std::vector<std::pair<size_t, int>> writes;  // offset, new byte
     int header_code;                             // 0: the header still reads
-    int decode_code;
+    int decode_code;                             // 0: decodes, as libjpeg does
   } cases[] = {
       {"start marker", {{1, 0xD9}}, JERR_NO_SOI, JERR_NO_SOI},
-      {"segment length", {{5, 0x01}}, JWRN_EXTRANEOUS_DATA, JWRN_EXTRANEOUS_DATA},
+      // libjpeg skips the bytes it was told to and looks for the next marker: a warning only.
+      {"segment length too long", {{5, 0x01}}, 0, 0},
       {"quantisation table slot", {{dqt + 4, 0x04}}, JERR_DQT_INDEX, JERR_DQT_INDEX},
       {"12-bit precision", {{sof + 4, 12}}, JERR_BAD_PRECISION, JERR_BAD_PRECISION},
       {"zero width", {{sof + 7, 0}, {sof + 8, 0}}, JERR_EMPTY_IMAGE, JERR_EMPTY_IMAGE},
@@ -178,6 +180,10 @@ TEST(DecodeJpeg, DamagedHeadersAndScansGiveTheJpegError) {
       continue;
     }
     EXPECT_EQ(ReadJpegSize(data).width, 445);
+    if (c.decode_code == 0) {
+      EXPECT_EQ(DecodeJpeg(data, PixelFormat::RGB24).height, 241);
+      continue;
+    }
     EXPECT_EQ(JpegErrorOf([&] { DecodeJpeg(data, PixelFormat::RGB24); }), JpegError(c.decode_code));
     EXPECT_EQ(JpegErrorOf([&] { DecodeJpeg(data, PixelFormat::BGRX32, 1, 1); }),
               JpegError(c.decode_code));
@@ -219,6 +225,61 @@ TEST(DecodeJpeg, ATruncatedFileGivesTheJpegError) {
   for (size_t keep = 0; keep < info.size(); keep += 97) {
     const Data data(info.begin(), info.begin() + static_cast<long>(keep));
     EXPECT_NE(JpegErrorOf([&] { DecodeJpeg(data, PixelFormat::BGRX32); }), "") << "cut " << keep;
+  }
+}
+
+// A small made-up picture, 16 x 8, a gradient in each channel; libjpeg writes a JFIF 1.01 header.
+Data SmallPicture() {
+  constexpr int kWidth = 16, kHeight = 8;
+  std::vector<uint8_t> rgb(kWidth * kHeight * 3);
+  for (size_t i = 0; i < rgb.size(); ++i) rgb[i] = static_cast<uint8_t>(i * 5);
+  return Bytes(test_support::EncodeJpeg(rgb.data(), kWidth, kHeight, kWidth * 3));
+}
+
+Data Inserted(Data data, size_t at, std::string_view bytes) {
+  const Data more = Bytes(bytes);
+  data.insert(data.begin() + static_cast<long>(at), more.begin(), more.end());
+  return data;
+}
+
+TEST(DecodeJpeg, HarmlessWarningsPassAndAFileThatEndsEarlyStillFails) {
+  const Data clean = SmallPicture();
+  ASSERT_EQ(MarkerOffset(clean, 0xE0), 2u);
+  ASSERT_EQ(std::string(reinterpret_cast<const char*>(&clean[6]), 5), std::string("JFIF\0", 5));
+  ASSERT_EQ(clean[11], std::byte{1});  // the major revision
+  Data jfif201 = clean;
+  jfif201[11] = std::byte{2};
+  const size_t dqt = MarkerOffset(clean, 0xDB), sos = MarkerOffset(clean, 0xDA);
+  const size_t scan = ScanDataOffset(clean), end = clean.size() - 2;
+  const struct {
+    const char* name;
+    Data data;
+    int code;  // 0: decodes to the clean file's picture
+  } cases[] = {
+      {"JFIF 1.01", clean, 0},
+      {"JFIF 2.01 (warning #119)", jfif201, 0},
+      {"stray bytes before a table marker (#116)", Inserted(clean, dqt, "\x12\x34\x56"), 0},
+      {"stray bytes before the scan marker", Inserted(clean, sos, std::string("\0\0", 2)), 0},
+      {"stray bytes before the end marker", Inserted(clean, end, "junk"), 0},
+      {"cut in the middle of the scan",
+       Data(clean.begin(), clean.begin() + static_cast<long>((scan + end) / 2)), JWRN_JPEG_EOF},
+      {"end marker inside the scan", Inserted(clean, (scan + end) / 2, "\xFF\xD9"),
+       JWRN_HIT_MARKER},
+  };
+  const DecodedImage want = DecodeJpeg(clean, PixelFormat::RGB24);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ReadJpegSize(c.data).width, 16);
+    TJPEGImage image;
+    image.LoadFromBytes(c.data);
+    EXPECT_EQ(image.Height(), 8);
+    if (c.code != 0) {
+      EXPECT_EQ(JpegErrorOf([&] { (void)image.Bitmap(); }), JpegError(c.code));
+      EXPECT_EQ(JpegErrorOf([&] { DecodeJpeg(c.data, PixelFormat::BGRX32); }), JpegError(c.code));
+      continue;
+    }
+    EXPECT_EQ(image.Bitmap().pixels, want.pixels);
+    EXPECT_EQ(DecodeJpeg(c.data, PixelFormat::BGRX32).width, 16);
   }
 }
 

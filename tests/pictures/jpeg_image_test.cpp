@@ -1,9 +1,15 @@
 #include "pictures/JpegImage.h"
 
 #include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <csignal>
+#include <cstring>
 #include <filesystem>
+#include <vector>
 
 // clang-format off
 #include <cstdio>
@@ -15,6 +21,7 @@
 #include "pictures/Resources.h"
 #include "platform/Errors.h"
 #include "platform/Files.h"
+#include "show/TempNames.h"
 #include "tests/support/TestFolders.h"
 
 namespace brelinde {
@@ -141,6 +148,92 @@ TEST_F(JpegImageTest, AFailedLoadLeavesTheObjectEmpty) {
   EXPECT_THROW(image.LoadFromResource(106), EResNotFound);
   EXPECT_TRUE(image.Empty());
   EXPECT_EQ(image.Width(), 0);
+}
+
+// A folder where a file can grow to 128 KiB and no further: a full tmpfs of that size where one
+// can be mounted (as root), else a limit on the size of any file this process writes
+// (RLIMIT_FSIZE), which fails a write in the same way, part-way. Usable() is false, with Why(),
+// when neither can be had.
+class SmallFolder {
+ public:
+  static constexpr rlim_t kBytes = 128 * 1024;
+
+  SmallFolder() {
+    if (::mount("tmpfs", dir_.Path().c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=128k") == 0) {
+      mounted_ = true;
+      full_error_ = ENOSPC;
+      return;
+    }
+    why_ = std::string("no tmpfs (") + std::strerror(errno) + ")";
+    if (::getrlimit(RLIMIT_FSIZE, &old_limit_) != 0) return;
+    rlimit small = old_limit_;
+    small.rlim_cur = std::min<rlim_t>(kBytes, old_limit_.rlim_max);
+    old_signal_ = std::signal(SIGXFSZ, SIG_IGN);  // else the write ends the process
+    if (::setrlimit(RLIMIT_FSIZE, &small) != 0) {
+      why_ += std::string(", no file size limit (") + std::strerror(errno) + ")";
+      std::signal(SIGXFSZ, old_signal_);
+      return;
+    }
+    limited_ = true;
+    full_error_ = EFBIG;
+  }
+  ~SmallFolder() {
+    if (mounted_) ::umount2(dir_.Path().c_str(), MNT_DETACH);
+    if (limited_) {
+      ::setrlimit(RLIMIT_FSIZE, &old_limit_);
+      std::signal(SIGXFSZ, old_signal_);
+    }
+  }
+  SmallFolder(const SmallFolder&) = delete;
+  SmallFolder& operator=(const SmallFolder&) = delete;
+
+  bool Usable() const { return mounted_ || limited_; }
+  const std::string& Why() const { return why_; }
+  const std::string& Path() const { return dir_.Path(); }
+  // The errno of a write that does not fit.
+  int FullError() const { return full_error_; }
+  std::vector<std::string> Names() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(Path()))
+      names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+ private:
+  test_support::TempFolder dir_{"brelinde-small"};
+  bool mounted_ = false, limited_ = false;
+  rlimit old_limit_{};
+  void (*old_signal_)(int) = SIG_DFL;
+  int full_error_ = 0;
+  std::string why_;
+};
+
+TEST(PictureFile, AWriteThatDoesNotFitLeavesNoPartialFileAndTheOldPictureAsItWas) {
+  SmallFolder small;
+  if (!small.Usable()) GTEST_SKIP() << "cannot make a folder that fills up: " << small.Why();
+  test_support::ScopedEnv tmpdir("TMPDIR", small.Path());
+  const std::string path = MakeTempName("jpg");
+  const std::string name = fs::path(path).filename().string();
+  const std::string full =
+      "Datei \"" + path + "\" kann nicht erstellt werden. " + std::strerror(small.FullError());
+  TJPEGImage large, small_picture;
+  large.LoadFromResource(kFirstSlideId + 19);         // 243 KB
+  small_picture.LoadFromResource(kFirstSlideId + 8);  // 24 KB
+  ASSERT_GT(large.Data().size(), SmallFolder::kBytes);
+
+  try {
+    large.SaveToFile(path);
+    ADD_FAILURE() << "the write did not fail";
+  } catch (const EFCreateError& e) {
+    EXPECT_EQ(std::string(e.what()), full);
+  }
+  EXPECT_EQ(small.Names(), std::vector<std::string>{}) << "an ins* file was left behind";
+
+  small_picture.SaveToFile(path);
+  EXPECT_THROW(large.SaveToFile(path), EFCreateError);
+  EXPECT_EQ(small.Names(), std::vector<std::string>{name});
+  EXPECT_EQ(Bytes(ReadWholeFile(path)), PictureFile(SlideName(8))) << "the picture shown changed";
 }
 
 }  // namespace
