@@ -123,8 +123,8 @@ class DialogTest : public ::testing::Test {
     return WatchedHive::Describe(*value);
   }
 
-  std::unique_ptr<TConfig> Open() {
-    auto dialog = std::make_unique<TConfig>();
+  std::unique_ptr<TConfigDialog> Open() {
+    auto dialog = std::make_unique<TConfigDialog>();
     dialog->show();
     dialog->activateWindow();
     EXPECT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
@@ -287,7 +287,7 @@ TEST_F(DialogTest, TheCreditsLineUpWithTheMakerLinks) {
 }
 
 TEST_F(DialogTest, TheTransitionListHoldsTheCatalogueNamesAndShowsTwentyRowsWhenOpen) {
-  TConfig dialog;
+  TConfigDialog dialog;
   dialog.show();
   auto* combo = dialog.findChild<QComboBox*>("comboEffekt");
   ASSERT_NE(combo, nullptr);
@@ -607,7 +607,7 @@ TEST_F(DialogTest, WithoutAHostNothingIsDisabledOrActivated) {
 TEST_F(DialogTest, AHostHandleThatNamesNoWindowStopsTheCreation) {
   ParentWindow = 999;
   try {
-    TConfig dialog;
+    TConfigDialog dialog;
     FAIL() << "created";
   } catch (const EWindowError& e) {
     EXPECT_STREQ(e.what(), "Das Fenster 999 existiert nicht.");

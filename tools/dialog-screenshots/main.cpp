@@ -36,7 +36,7 @@ int main(int argc, char** argv) {
   {
     brelinde::SetApplicationArguments(argc, argv);
     brelinde::TApplication app;
-    brelinde::TConfig dialog;
+    brelinde::TConfigDialog dialog;
     dialog.show();
     const QFontInfo font(dialog.font());
     std::printf("font: %s, %d pt\n", qPrintable(font.family()), font.pointSize());
