@@ -16,6 +16,7 @@
 #include <QTextBlock>
 #include <QTextEdit>
 #include <QTimer>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -23,6 +24,7 @@
 
 #include "config/Config.h"
 #include "config/DialogControls.h"
+#include "config/DialogPlacement.h"
 #include "config/Links.h"
 #include "config/SettingsStore.h"
 #include "config/StartConfig.h"
@@ -253,6 +255,64 @@ TEST_F(DialogTest, CaptionsFontAndBorderAreThoseOfTheForm) {
   }
   for (const char* hot : {"Image3", "Image9", "Image11", "Image13"}) {
     EXPECT_TRUE(Control<QLabel>(dialog.get(), hot)->pixmap().isNull()) << hot << " draws nothing";
+  }
+}
+
+// The table a shell that builds its own controls uses is made from the same Config.ui: it must
+// say what Qt made of the form, control by control.
+TEST_F(DialogTest, ThePlacementTableIsTheFormAsQtBuildsIt) {
+  auto dialog = Open();
+  auto* pages = Control<QTabWidget>(dialog.get(), "PageControl1");
+  std::map<std::string, int>
+      last_place;  // per parent: where its last control stood among its children
+  for (const form::TControlPlacement& row : form::Controls()) {
+    const QString name =
+        QString::fromUtf8(row.name.data(), static_cast<qsizetype>(row.name.size()));
+    SCOPED_TRACE(name.toStdString());
+    QWidget* control =
+        row.kind == form::TControlKind::Form ? dialog.get() : Control(dialog.get(), name.toUtf8());
+    if (!control) continue;
+    EXPECT_EQ(control->objectName(), name);
+    const QString caption =
+        QString::fromUtf8(row.caption.data(), static_cast<qsizetype>(row.caption.size()));
+    switch (row.kind) {
+      case form::TControlKind::Form:
+        EXPECT_EQ(dialog->size(), QSize(row.width, row.height));
+        EXPECT_EQ(dialog->font().family().toStdString(), form::kFormFont.family);
+        EXPECT_EQ(dialog->font().pointSize(), form::kFormFont.points);
+        continue;
+      case form::TControlKind::Page:
+        EXPECT_EQ(pages->tabText(pages->indexOf(control)), caption);
+        EXPECT_EQ(pages->indexOf(control), last_place[std::string(row.parent)]++);
+        continue;
+      case form::TControlKind::GroupBox:
+        EXPECT_EQ(qobject_cast<QGroupBox*>(control)->title(), caption);
+        break;
+      case form::TControlKind::Button:
+        EXPECT_EQ(qobject_cast<QPushButton*>(control)->text(), caption);
+        EXPECT_EQ(qobject_cast<QPushButton*>(control)->isDefault(), row.default_button);
+        break;
+      case form::TControlKind::StaticText:
+        EXPECT_EQ(qobject_cast<QLabel*>(control)->text(), caption);
+        break;
+      case form::TControlKind::ComboBox:
+        EXPECT_EQ(qobject_cast<QComboBox*>(control)->maxVisibleItems(), row.drop_down_rows);
+        EXPECT_EQ(qobject_cast<QComboBox*>(control)->view()->sizeHintForRow(0), row.row_height);
+        break;
+      case form::TControlKind::Image:
+        EXPECT_NE(qobject_cast<TImage*>(control), nullptr);
+        EXPECT_EQ(control->cursor().shape() == Qt::PointingHandCursor, row.hand_cursor);
+        break;
+      default:
+        break;
+    }
+    EXPECT_EQ(control->parentWidget()->objectName().toStdString(), row.parent);
+    EXPECT_EQ(control->geometry(), QRect(row.left, row.top, row.width, row.height));
+    // Table order is stacking order: each control stands after the one before it in its parent.
+    const int place = static_cast<int>(control->parentWidget()->children().indexOf(control));
+    auto [last, first] = last_place.try_emplace(std::string(row.parent), -1);
+    EXPECT_GT(place, last->second);
+    last->second = place;
   }
 }
 
