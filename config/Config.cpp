@@ -99,8 +99,8 @@ TConfigDialog::TConfigDialog(QWidget* parent)
   // A dialog border with a title and no border icons at all.
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
   ui_->Memo1->viewport()->setCursor(Qt::ArrowCursor);
-  // (Filling the list also makes its pop-up window now, so that the form's look, given to every
-  // control afterwards, reaches it too.)
+  // TConfig fills the list, which also makes its pop-up window now, so that the form's look,
+  // given to every control afterwards, reaches it too.
   config_ = std::make_unique<TConfig>(*this);
   ApplyFormStyle(this);
   ConnectHandlers();
