@@ -219,7 +219,7 @@ void TConfigDialog::SetPicture(const std::string& image, const DecodedImage& pic
 std::string TConfigDialog::FocusedControl() const {
   for (const QWidget* widget = QApplication::focusWidget(); widget && widget != this;
        widget = widget->parentWidget()) {
-    const std::string name = widget->objectName().toStdString();
+    std::string name = widget->objectName().toStdString();
     for (const form::TControlPlacement& control : form::Controls()) {
       if (control.name == name) return name;
     }

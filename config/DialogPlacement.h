@@ -20,6 +20,8 @@
 //   StaticText a one-line text in a window of its own, Memo a read-only multi-line text with no
 //   border and no scroll bars, lines centred and row_height apart, Shape a rectangle filled with
 //   fill_color inside a one-pixel text_color outline (black when none is given).
+// - The form's row gives its client size and declared caption: a dialog frame that cannot be
+//   resized, a title bar with no border icons (no system menu), centred on the screen when shown.
 // - Every control uses kFormFont; underline adds an underline. Captions are UTF-8.
 // - The list's entries, the memo's lines, the info picture and the run-time caption come from
 //   the dialog's logic (TConfig, through TDialogWindow), not from this table.

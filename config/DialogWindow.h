@@ -7,10 +7,14 @@
 //   shell may pass every click of a picture, hot area, static text or button;
 // - the Enter and Escape keys that no control took for itself: TConfig::DialogKey; a shell must
 //   not let its toolkit close the dialog on Escape or press a button on Enter by itself (on
-//   Windows: IDOK and IDCANCEL from the dialog manager go to DialogKey);
+//   Windows, under the dialog manager: IDCANCEL and IDOK go to DialogKey, and a click that the
+//   manager makes for Enter on a focused button is that button's click, as DialogKey would make);
 // - the window closing, by Close() below or by the platform (Alt+F4, WM_CLOSE): TConfig::DoClose()
 //   once, before the window goes; the shell then ends the dialog's run (and with it the
 //   application: the dialog is its main window).
+//
+// The host window of /c is disabled, enabled again and brought to the front by TConfig itself,
+// through System (EnableWindow, SetForegroundWindow): a shell only makes it the owner.
 //
 // Controls are named as in the placement table. TConfig runs each handler under Guarded, so an
 // error reaches the application's error report (ApplicationExceptionHandler, which the shell's
