@@ -1,9 +1,12 @@
 #include "config/Config.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFont>
+#include <QGroupBox>
 #include <QGuiApplication>
 #include <QImage>
 #include <QKeyEvent>
@@ -14,24 +17,20 @@
 #include <QStyle>
 #include <QStyleFactory>
 #include <QStyledItemDelegate>
+#include <QTabWidget>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextEdit>
 #include <QWindow>
-#include <array>
-#include <optional>
+#include <stdexcept>
 #include <string>
 
-#include "config/Links.h"
-#include "config/SettingsStore.h"
+#include "config/ConfigForm.h"
+#include "config/DialogControls.h"
+#include "config/DialogPlacement.h"
 #include "pictures/JpegDecode.h"
-#include "pictures/Resources.h"
-#include "platform/Errors.h"
-#include "platform/Forms.h"
-#include "platform/System.h"
 #include "platform/qt/X11Windows.h"
-#include "protocol/ScreenSaver.h"
-#include "show/TransitionCatalogue.h"
 #include "ui_Config.h"
 
 // The pictures stored with the form live in a static library: their registration must be asked
@@ -40,11 +39,6 @@ static void InitDialogResources() { Q_INIT_RESOURCE(dialog); }
 
 namespace brelinde {
 namespace {
-
-constexpr const char* kProductName = "Kaltvor - Brelinde";
-constexpr const char* kMakerName = "Kaltvor";
-constexpr int kComboRowHeight = 13;
-constexpr int kMemoLineHeight = 13;
 
 // The form's font does not exist outside Windows; the metric twin of the grotesque it was drawn
 // with comes first, then the usual stand-ins.
@@ -76,41 +70,13 @@ void ApplyFormStyle(QWidget* form) {
   for (QWidget* control : form->findChildren<QWidget*>()) control->setStyle(style);
 }
 
-// Memo1's 20 lines: seven letter-spaced headings, each with its value and an empty line between.
-std::array<QString, 20> CreditLines() {
-  const QString year = QString::fromLatin1(BRELINDE_RELEASE_DATE).left(4);
-  return {
-      "N a m e",
-      kProductName,
-      "",
-      "V e r s i o n",
-      BRELINDE_VERSION,
-      "",
-      "R e l e a s e",
-      BRELINDE_RELEASE_DATE,
-      "",
-      "T y p e",
-      "Freeware",
-      "",
-      "F o t o s",
-      kMakerName,  // covered by StaticText1
-      "",
-      "C o d i n g ,   D e s i g n",
-      kMakerName,  // covered by StaticText5
-      "",
-      "C o p y r i g h t",
-      QString::fromUtf8("© %1 %2; photographs © their authors").arg(year, kMakerName),
-  };
-}
-
-// Puts the 25 transition names into list, entry i for effect index i, each row row_height
-// pixels high when the list is open.
-void FillTransitionList(QComboBox* list, int row_height) {
+// Puts items into list, none selected, each row row_height pixels high when the list is open.
+void FillTransitionList(QComboBox* list, const std::vector<std::string>& items, int row_height) {
   // A plain list with rows of fixed height.
+  list->clear();
   list->setItemDelegate(new QStyledItemDelegate(list));
-  for (size_t i = 0; i < kTransitionNames.size(); ++i) {
-    const std::string_view name = kTransitionNames[i];
-    list->addItem(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
+  for (size_t i = 0; i < items.size(); ++i) {
+    list->addItem(QString::fromStdString(items[i]));
     list->setItemData(static_cast<int>(i), QSize(0, row_height), Qt::SizeHintRole);
   }
   list->setCurrentIndex(-1);
@@ -122,24 +88,23 @@ QPixmap ToPixmap(const DecodedImage& image) {
   return QPixmap::fromImage(view.copy());
 }
 
-void OpenPage(std::string_view url) {
-  // The desktop opens the page; whether it could is not the dialog's concern.
-  (void)Sys().OpenUrl(std::string(url));
-}
+QString ToQString(const std::string& text) { return QString::fromStdString(text); }
 
 }  // namespace
 
-TConfig::TConfig(QWidget* parent) : QDialog(parent), ui_(std::make_unique<Ui::TConfig>()) {
+TConfigDialog::TConfigDialog(QWidget* parent)
+    : QDialog(parent), ui_(std::make_unique<Ui::TConfig>()) {
   InitDialogResources();
   SubstituteFormFont();
   ui_->setupUi(this);
   // A dialog border with a title and no border icons at all.
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-  FillForm();
+  ui_->Memo1->viewport()->setCursor(Qt::ArrowCursor);
+  // TConfig fills the list, which also makes its pop-up window now, so that the form's look,
+  // given to every control afterwards, reaches it too.
+  config_ = std::make_unique<TConfig>(*this);
   ApplyFormStyle(this);
   ConnectHandlers();
-  CreateParams();
-  Handle(&TConfig::FormCreate);
   // Centred on the screen when shown.
   QRect frame({0, 0}, size());
   if (const QScreen* screen = QGuiApplication::primaryScreen())
@@ -147,152 +112,148 @@ TConfig::TConfig(QWidget* parent) : QDialog(parent), ui_(std::make_unique<Ui::TC
   move(frame.topLeft());
 }
 
-TConfig::~TConfig() {
+TConfigDialog::~TConfigDialog() {
   if (QWindow* window = windowHandle()) window->setTransientParent(nullptr);
 }
 
-// The parts of the form data that come from tables of the program rather than from Config.ui.
-void TConfig::FillForm() {
-  FillTransitionList(ui_->comboEffekt, kComboRowHeight);
-  // The pop-up is made while the list is filled, and made without a scroll bar (the toolkit
-  // leaves scrolling to arrows that the form's look never shows): 20 of 25 rows would show with
-  // nothing to reach the other five. (The pop-up gets the form's look with every other control.)
-  ui_->comboEffekt->view()->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+template <class T>
+T* TConfigDialog::Control(const std::string& name) const {
+  const QString object_name = ToQString(name);
+  QObject* found = object_name == objectName() ? const_cast<TConfigDialog*>(this)
+                                               : findChild<QObject*>(object_name);
+  T* control = qobject_cast<T*>(found);
+  if (!control) throw std::invalid_argument("the settings dialog has no such control: " + name);
+  return control;
+}
 
-  QTextDocument* memo = ui_->Memo1->document();
-  memo->setDocumentMargin(0);
-  QTextBlockFormat line;
-  line.setAlignment(Qt::AlignHCenter);
-  line.setLineHeight(kMemoLineHeight, QTextBlockFormat::FixedHeight);
-  QTextCursor cursor(memo);
-  bool first = true;
-  for (const QString& text : CreditLines()) {
-    if (first)
-      cursor.setBlockFormat(line);
+// Every click reaches TConfig, which knows the handlers.
+void TConfigDialog::ConnectHandlers() {
+  for (const std::string_view name : TConfig::ClickableControls()) {
+    const std::string control(name);
+    const auto click = [this, control] { config_->Click(control); };
+    if (auto* label = qobject_cast<TClickLabel*>(Control(control)))
+      connect(label, &TClickLabel::clicked, this, click);
     else
-      cursor.insertBlock(line);
-    cursor.insertText(text);
-    first = false;
+      connect(Control<QAbstractButton>(control), &QAbstractButton::clicked, this, click);
   }
-  ui_->Memo1->viewport()->setCursor(Qt::ArrowCursor);
 }
 
-void TConfig::ConnectHandlers() {
-  const auto on_click = [this](TClickLabel* control, void (TConfig::*handler)()) {
-    connect(control, &TClickLabel::clicked, this, [this, handler] { Handle(handler); });
-  };
-  on_click(ui_->Image1, &TConfig::Image1Click);
-  on_click(ui_->Image3, &TConfig::Image3Click);
-  on_click(ui_->Image4, &TConfig::StaticText5Click);
-  on_click(ui_->Image5, &TConfig::Image5Click);
-  on_click(ui_->Image6, &TConfig::Image6Click);
-  on_click(ui_->Image7, &TConfig::Image7Click);
-  on_click(ui_->Image8, &TConfig::Image8Click);
-  on_click(ui_->Image9, &TConfig::Image5Click);
-  on_click(ui_->Image10, &TConfig::StaticText5Click);
-  on_click(ui_->StaticText1, &TConfig::StaticText1Click);
-  on_click(ui_->StaticText5, &TConfig::StaticText5Click);
-  on_click(ui_->Image13, &TConfig::Image13Click);
-  on_click(ui_->Image12, &TConfig::Image12Click);
-  on_click(ui_->Image11, &TConfig::Image11Click);
-  connect(ui_->Button1, &QPushButton::clicked, this, [this] { Handle(&TConfig::Button1Click); });
-  connect(ui_->Button9, &QPushButton::clicked, this, [this] { Handle(&TConfig::Button9Click); });
-  connect(ui_->Button10, &QPushButton::clicked, this, [this] { Handle(&TConfig::Button10Click); });
-}
-
-// Qt must never be unwound by an exception, so every handler meets the platform's per-message
-// report at its own boundary: the error box is shown, the handler does not resume, the run goes on.
-void TConfig::Handle(void (TConfig::*handler)()) {
-  Guarded([&] { (this->*handler)(); });
-}
-
-// With a host window the dialog behaves as that window's modal dialog: owned by it, the host
-// disabled, and no task-bar entry of its own.
-void TConfig::CreateParams() {
-  if (ParentWindow == 0) return;
-  if (!Sys().GetWindowRect(ParentWindow)) {
-    throw EWindowError(Format(msg::kNoSuchWindow, static_cast<long long>(ParentWindow)));
-  }
-  owner_ = ForeignWindow(ParentWindow);
+// The owner may be another client's window: the dialog becomes its transient, which the window
+// manager keeps above it.
+void TConfigDialog::CreateHandle(const TCreateParams& params) {
+  if (params.WndParent == 0) return;
+  owner_ = ForeignWindow(params.WndParent);
   if (owner_) {
     winId();  // the native window must exist to be given an owner
     windowHandle()->setTransientParent(owner_.get());
   }
-  (void)Sys().EnableWindow(ParentWindow, false);
 }
 
-void TConfig::setVisible(bool visible) {
+void TConfigDialog::setVisible(bool visible) {
   // The window manager reads the decorations when the window is first mapped.
   if (visible && !isVisible()) TitleAndBorderOnly(winId());
   QDialog::setVisible(visible);
-  if (visible && owner_) DropTaskBarEntry(winId());
+  if (visible && tool_window_) DropTaskBarEntry(winId());
 }
 
-void TConfig::FormCreate() {
-  const DecodedImage info = DecodeJpeg(ResourceBytes(kInfoPictureId), PixelFormat::RGB24);
-  ui_->Image1->SetPicture(ToPixmap(info));
-  LoadSettings();
-  setWindowTitle(kProductName);
+void TConfigDialog::SetCaption(const std::string& control, const std::string& text) {
+  QWidget* widget = Control(control);
+  if (widget == this) {
+    setWindowTitle(ToQString(text));
+  } else if (auto* box = qobject_cast<QGroupBox*>(widget)) {
+    box->setTitle(ToQString(text));
+  } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+    button->setText(ToQString(text));
+  } else if (auto* label = qobject_cast<QLabel*>(widget)) {
+    label->setText(ToQString(text));
+  } else {
+    throw std::invalid_argument(control + " has no caption");
+  }
 }
 
-void TConfig::LoadSettings() {
-  ui_->PageControl1->setCurrentWidget(ui_->t4);
-  const int32_t effect = ReadStoredEffect();
-  // An index the list does not have selects nothing.
-  ui_->comboEffekt->setCurrentIndex(effect >= 0 && effect < ui_->comboEffekt->count() ? effect
-                                                                                      : -1);
+void TConfigDialog::SetItems(const std::string& list, const std::vector<std::string>& items) {
+  auto* combo = Control<QComboBox>(list);
+  FillTransitionList(combo, items, combo->property("itemHeight").toInt());
+  // The pop-up is made while the list is filled, and made without a scroll bar (the toolkit
+  // leaves scrolling to arrows that the form's look never shows): 20 of 25 rows would show with
+  // nothing to reach the other five. (The pop-up gets the form's look with every other control.)
+  combo->view()->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 }
 
-void TConfig::SaveSettings() {
-  std::optional<int32_t> page;
-  const QWidget* active = ui_->PageControl1->currentWidget();
-  if (active == ui_->t1)
-    page = 1;
-  else if (active == ui_->t2)
-    page = 2;
-  else if (active == ui_->t3)
-    page = 3;
-  SaveStoredSettings(page, ui_->comboEffekt->currentIndex());
+int TConfigDialog::ItemIndex(const std::string& list) const {
+  return Control<QComboBox>(list)->currentIndex();
 }
 
-void TConfig::Button9Click() {
-  SaveSettings();
-  close();
+void TConfigDialog::SetItemIndex(const std::string& list, int index) {
+  Control<QComboBox>(list)->setCurrentIndex(index);
 }
 
-void TConfig::Button10Click() { close(); }
+std::string TConfigDialog::ActivePage(const std::string& pages) const {
+  const QWidget* page = Control<QTabWidget>(pages)->currentWidget();
+  return page ? page->objectName().toStdString() : std::string();
+}
 
-void TConfig::closeEvent(QCloseEvent* event) {
-  Handle(&TConfig::FormClose);
+void TConfigDialog::SetActivePage(const std::string& pages, const std::string& page) {
+  Control<QTabWidget>(pages)->setCurrentWidget(Control(page));
+}
+
+void TConfigDialog::SetLines(const std::string& memo, const std::vector<std::string>& lines) {
+  auto* edit = Control<QTextEdit>(memo);
+  QTextDocument* document = edit->document();
+  document->clear();
+  document->setDocumentMargin(0);
+  QTextBlockFormat line;
+  line.setAlignment(Qt::AlignHCenter);
+  line.setLineHeight(edit->property("lineHeight").toInt(), QTextBlockFormat::FixedHeight);
+  QTextCursor cursor(document);
+  bool first = true;
+  for (const std::string& text : lines) {
+    if (first)
+      cursor.setBlockFormat(line);
+    else
+      cursor.insertBlock(line);
+    cursor.insertText(ToQString(text));
+    first = false;
+  }
+}
+
+void TConfigDialog::SetPicture(const std::string& image, const DecodedImage& picture) {
+  Control<TImage>(image)->SetPicture(ToPixmap(picture));
+}
+
+// The named control that holds the focus, or holds the part of it that does (the tab bar of the
+// page control, the line of the list).
+std::string TConfigDialog::FocusedControl() const {
+  for (const QWidget* widget = QApplication::focusWidget(); widget && widget != this;
+       widget = widget->parentWidget()) {
+    std::string name = widget->objectName().toStdString();
+    for (const form::TControlPlacement& control : form::Controls()) {
+      if (control.name == name) return name;
+    }
+  }
+  return {};
+}
+
+void TConfigDialog::closeEvent(QCloseEvent* event) {
+  if (config_) config_->DoClose();
   QDialog::closeEvent(event);
 }
 
-void TConfig::FormClose() {
-  if (ParentWindow == 0) return;
-  (void)Sys().EnableWindow(ParentWindow, true);
-  (void)Sys().SetForegroundWindow(ParentWindow);
-}
-
-void TConfig::keyPressEvent(QKeyEvent* event) {
-  // Escape is bound to no button: the dialog stays open.
+void TConfigDialog::keyPressEvent(QKeyEvent* event) {
+  // Escape and Enter mean what TConfig says they mean; Qt's own meaning (close, press the
+  // default button) does not apply.
   if (event->matches(QKeySequence::Cancel)) {
-    event->ignore();
+    config_->DialogKey(TDialogKey::Escape);
+    return;
+  }
+  const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+  const bool plain = event->modifiers() == Qt::NoModifier ||
+                     (event->modifiers() == Qt::KeypadModifier && event->key() == Qt::Key_Enter);
+  if (enter && plain) {
+    config_->DialogKey(TDialogKey::Enter);
     return;
   }
   QDialog::keyPressEvent(event);
 }
-
-void TConfig::Image1Click() { OpenPage(links::kImage1Click); }
-void TConfig::Image3Click() { OpenPage(links::kImage3Click); }
-void TConfig::Image7Click() { OpenPage(links::kImage7Click); }
-void TConfig::Image8Click() { OpenPage(links::kImage8Click); }
-void TConfig::Image5Click() { OpenPage(links::kImage5Click); }
-void TConfig::Image6Click() { OpenPage(links::kImage6Click); }
-void TConfig::StaticText5Click() { OpenPage(links::kStaticText5Click); }
-void TConfig::StaticText1Click() { OpenPage(links::kStaticText1Click); }
-void TConfig::Button1Click() { OpenPage(links::kButton1Click); }
-void TConfig::Image13Click() { OpenPage(links::kImage13Click); }
-void TConfig::Image12Click() { OpenPage(links::kImage12Click); }
-void TConfig::Image11Click() { OpenPage(links::kImage11Click); }
 
 }  // namespace brelinde

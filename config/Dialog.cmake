@@ -1,4 +1,5 @@
-# The settings dialog (Qt): its form, the pictures stored with it, and the web pages its links open.
+# The settings dialog: the web pages its links open and its logic (toolkit-free, in brelinde_core),
+# the placement table made from its form, and its Qt shell with the form and its pictures.
 
 # The twelve pages, one per link handler: handler, what the page is, default address. Each is a
 # cache variable BRELINDE_URL_<HANDLER>, so a build names its own sites; all must differ.
@@ -47,7 +48,28 @@ endforeach()
 
 set(brelinde_generated "${PROJECT_BINARY_DIR}/generated")
 configure_file(Links.h.in "${brelinde_generated}/config/Links.h" @ONLY)
-target_include_directories(brelinde_qt PUBLIC "${brelinde_generated}")
+target_include_directories(brelinde_core PUBLIC "${brelinde_generated}")
+
+# Config.ui is the one source of the controls' places: the Qt shell loads it, and this table,
+# made from it at build time, serves a shell that builds the controls itself.
+set(placement "${brelinde_generated}/config/DialogPlacement.cpp")
+add_custom_command(
+  OUTPUT "${placement}"
+  COMMAND ${CMAKE_COMMAND} -D "UI=${CMAKE_CURRENT_SOURCE_DIR}/Config.ui" -D "OUT=${placement}"
+          -P "${CMAKE_CURRENT_SOURCE_DIR}/UiPlacement.cmake"
+  DEPENDS Config.ui UiPlacement.cmake
+  COMMENT "Placing the settings dialog's controls from Config.ui"
+  VERBATIM)
+# The library is made in the top folder: a target of this folder carries the rule.
+add_custom_target(brelinde_dialog_placement DEPENDS "${placement}")
+add_dependencies(brelinde_core brelinde_dialog_placement)
+target_sources(brelinde_core PRIVATE ConfigForm.cpp "${placement}")
+set_source_files_properties(ConfigForm.cpp TARGET_DIRECTORY brelinde_core PROPERTIES
+  COMPILE_DEFINITIONS "BRELINDE_RELEASE_DATE=\"${BRELINDE_RELEASE_DATE}\"")
+
+if(NOT BRELINDE_QT)
+  return()
+endif()
 
 # The resource compiler runs per target (the library is made in the top folder), so it is the
 # target's AUTORCC that compiles the form's pictures, not a custom command of this folder.
@@ -58,5 +80,3 @@ target_sources(brelinde_qt PRIVATE
   StartConfig.cpp
   dialog.qrc
 )
-set_source_files_properties(Config.cpp TARGET_DIRECTORY brelinde_qt PROPERTIES
-  COMPILE_DEFINITIONS "BRELINDE_RELEASE_DATE=\"${BRELINDE_RELEASE_DATE}\"")

@@ -11,7 +11,7 @@ namespace brelinde {
 void StartConfig() {
   std::unique_ptr<TApplication> owned;
   if (!QApplication::instance()) owned = std::make_unique<TApplication>();
-  TConfig config;
+  TConfigDialog config;
   // The dialog is the main window: when it closes, the application ends.
   QObject::connect(&config, &QDialog::finished, qApp, &QCoreApplication::quit,
                    Qt::QueuedConnection);

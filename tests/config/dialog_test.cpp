@@ -17,6 +17,7 @@
 #include <QTextBlock>
 #include <QTextEdit>
 #include <QTimer>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -24,6 +25,7 @@
 
 #include "config/Config.h"
 #include "config/DialogControls.h"
+#include "config/DialogPlacement.h"
 #include "config/Links.h"
 #include "config/SettingsStore.h"
 #include "config/StartConfig.h"
@@ -124,8 +126,8 @@ class DialogTest : public ::testing::Test {
     return WatchedHive::Describe(*value);
   }
 
-  std::unique_ptr<TConfig> Open() {
-    auto dialog = std::make_unique<TConfig>();
+  std::unique_ptr<TConfigDialog> Open() {
+    auto dialog = std::make_unique<TConfigDialog>();
     dialog->show();
     dialog->activateWindow();
     EXPECT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
@@ -257,6 +259,64 @@ TEST_F(DialogTest, CaptionsFontAndBorderAreThoseOfTheForm) {
   }
 }
 
+// The table a shell that builds its own controls uses is made from the same Config.ui: it must
+// say what Qt made of the form, control by control.
+TEST_F(DialogTest, ThePlacementTableIsTheFormAsQtBuildsIt) {
+  auto dialog = Open();
+  auto* pages = Control<QTabWidget>(dialog.get(), "PageControl1");
+  std::map<std::string, int>
+      last_place;  // per parent: where its last control stood among its children
+  for (const form::TControlPlacement& row : form::Controls()) {
+    const QString name =
+        QString::fromUtf8(row.name.data(), static_cast<qsizetype>(row.name.size()));
+    SCOPED_TRACE(name.toStdString());
+    QWidget* control =
+        row.kind == form::TControlKind::Form ? dialog.get() : Control(dialog.get(), name.toUtf8());
+    if (!control) continue;
+    EXPECT_EQ(control->objectName(), name);
+    const QString caption =
+        QString::fromUtf8(row.caption.data(), static_cast<qsizetype>(row.caption.size()));
+    switch (row.kind) {
+      case form::TControlKind::Form:
+        EXPECT_EQ(dialog->size(), QSize(row.width, row.height));
+        EXPECT_EQ(dialog->font().family().toStdString(), form::kFormFont.family);
+        EXPECT_EQ(dialog->font().pointSize(), form::kFormFont.points);
+        continue;
+      case form::TControlKind::Page:
+        EXPECT_EQ(pages->tabText(pages->indexOf(control)), caption);
+        EXPECT_EQ(pages->indexOf(control), last_place[std::string(row.parent)]++);
+        continue;
+      case form::TControlKind::GroupBox:
+        EXPECT_EQ(qobject_cast<QGroupBox*>(control)->title(), caption);
+        break;
+      case form::TControlKind::Button:
+        EXPECT_EQ(qobject_cast<QPushButton*>(control)->text(), caption);
+        EXPECT_EQ(qobject_cast<QPushButton*>(control)->isDefault(), row.default_button);
+        break;
+      case form::TControlKind::StaticText:
+        EXPECT_EQ(qobject_cast<QLabel*>(control)->text(), caption);
+        break;
+      case form::TControlKind::ComboBox:
+        EXPECT_EQ(qobject_cast<QComboBox*>(control)->maxVisibleItems(), row.drop_down_rows);
+        EXPECT_EQ(qobject_cast<QComboBox*>(control)->view()->sizeHintForRow(0), row.row_height);
+        break;
+      case form::TControlKind::Image:
+        EXPECT_NE(qobject_cast<TImage*>(control), nullptr);
+        EXPECT_EQ(control->cursor().shape() == Qt::PointingHandCursor, row.hand_cursor);
+        break;
+      default:
+        break;
+    }
+    EXPECT_EQ(control->parentWidget()->objectName().toStdString(), row.parent);
+    EXPECT_EQ(control->geometry(), QRect(row.left, row.top, row.width, row.height));
+    // Table order is stacking order: each control stands after the one before it in its parent.
+    const int place = static_cast<int>(control->parentWidget()->children().indexOf(control));
+    auto [last, first] = last_place.try_emplace(std::string(row.parent), -1);
+    EXPECT_GT(place, last->second);
+    last->second = place;
+  }
+}
+
 TEST_F(DialogTest, TheCreditsLineUpWithTheMakerLinks) {
   auto dialog = Open();
   auto* memo = Control<QTextEdit>(dialog.get(), "Memo1");
@@ -288,7 +348,7 @@ TEST_F(DialogTest, TheCreditsLineUpWithTheMakerLinks) {
 }
 
 TEST_F(DialogTest, TheTransitionListHoldsTheCatalogueNamesAndShowsTwentyRowsWhenOpen) {
-  TConfig dialog;
+  TConfigDialog dialog;
   dialog.show();
   auto* combo = dialog.findChild<QComboBox*>("comboEffekt");
   ASSERT_NE(combo, nullptr);
@@ -611,7 +671,7 @@ TEST_F(DialogTest, WithoutAHostNothingIsDisabledOrActivated) {
 TEST_F(DialogTest, AHostHandleThatNamesNoWindowStopsTheCreation) {
   ParentWindow = 999;
   try {
-    TConfig dialog;
+    TConfigDialog dialog;
     FAIL() << "created";
   } catch (const EWindowError& e) {
     EXPECT_STREQ(e.what(), "Das Fenster 999 existiert nicht.");

@@ -75,7 +75,7 @@ int main(int argc, char** argv) {
   {
     brelinde::SetApplicationArguments(argc, argv);
     brelinde::TApplication app;
-    brelinde::TConfig dialog;
+    brelinde::TConfigDialog dialog;
     dialog.show();
     // The window manager frames the window: until then the frame is the window itself.
     QElapsedTimer clock;

@@ -1,0 +1,203 @@
+#include "config/ConfigForm.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "config/DialogPlacement.h"
+#include "config/Links.h"
+#include "config/SettingsStore.h"
+#include "pictures/Resources.h"
+#include "platform/Errors.h"
+#include "platform/System.h"
+#include "protocol/ScreenSaver.h"
+#include "show/TransitionCatalogue.h"
+
+namespace brelinde {
+namespace {
+
+constexpr const char* kProductName = "Kaltvor - Brelinde";
+constexpr const char* kMakerName = "Kaltvor";
+
+// The controls the logic works on, named as in the form data.
+constexpr const char* kForm = "Config";
+constexpr const char* kPages = "PageControl1";
+constexpr const char* kTipsPage = "t4";
+constexpr const char* kEffectList = "comboEffekt";
+constexpr const char* kCredits = "Memo1";
+constexpr const char* kInfoImage = "Image1";
+
+// The pages whose number SaveSettings stores; the Tips page has none.
+constexpr std::pair<const char*, int32_t> kNumberedPages[] = {{"t1", 1}, {"t2", 2}, {"t3", 3}};
+
+struct ClickBinding {
+  std::string_view control;
+  void (TConfig::*handler)();
+};
+
+// Controls that share a handler open the same page.
+constexpr ClickBinding kClickBindings[] = {
+    {"Image1", &TConfig::Image1Click},           {"Image3", &TConfig::Image3Click},
+    {"Image4", &TConfig::StaticText5Click},      {"Image5", &TConfig::Image5Click},
+    {"Image6", &TConfig::Image6Click},           {"Image7", &TConfig::Image7Click},
+    {"Image8", &TConfig::Image8Click},           {"Image9", &TConfig::Image5Click},
+    {"Image10", &TConfig::StaticText5Click},     {"StaticText1", &TConfig::StaticText1Click},
+    {"StaticText5", &TConfig::StaticText5Click}, {"Button1", &TConfig::Button1Click},
+    {"Image13", &TConfig::Image13Click},         {"Image12", &TConfig::Image12Click},
+    {"Image11", &TConfig::Image11Click},         {"Button9", &TConfig::Button9Click},
+    {"Button10", &TConfig::Button10Click},
+};
+
+const form::TControlPlacement* FindControl(std::string_view name) {
+  const auto controls = form::Controls();
+  const auto found =
+      std::find_if(controls.begin(), controls.end(),
+                   [name](const form::TControlPlacement& c) { return c.name == name; });
+  return found == controls.end() ? nullptr : &*found;
+}
+
+std::string_view DefaultButton() {
+  for (const form::TControlPlacement& control : form::Controls()) {
+    if (control.default_button) return control.name;
+  }
+  return {};
+}
+
+void OpenPage(std::string_view url) {
+  // The desktop opens the page; whether it could is not the dialog's concern.
+  (void)Sys().OpenUrl(std::string(url));
+}
+
+}  // namespace
+
+TConfig::TConfig(TDialogWindow& window) : window_(window) {
+  window_.SetItems(kEffectList, {kTransitionNames.begin(), kTransitionNames.end()});
+  window_.SetLines(kCredits, CreditLines());
+
+  TCreateParams params;
+  CreateParams(params);
+  try {
+    window_.CreateHandle(params);
+  } catch (...) {
+    // No dialog will enable the host again: it gets its input back now.
+    if (params.WndParent != 0) (void)Sys().EnableWindow(params.WndParent, true);
+    throw;
+  }
+  Guarded([this] { FormCreate(); });
+}
+
+std::vector<std::string_view> TConfig::ClickableControls() {
+  std::vector<std::string_view> names;
+  for (const ClickBinding& binding : kClickBindings) names.push_back(binding.control);
+  return names;
+}
+
+std::vector<std::string> TConfig::CreditLines() {
+  const std::string date = BRELINDE_RELEASE_DATE;
+  const std::string year = date.substr(0, 4);
+  return {
+      "N a m e",
+      kProductName,
+      "",
+      "V e r s i o n",
+      BRELINDE_VERSION,
+      "",
+      "R e l e a s e",
+      date,
+      "",
+      "T y p e",
+      "Freeware",
+      "",
+      "F o t o s",
+      kMakerName,  // covered by StaticText1
+      "",
+      "C o d i n g ,   D e s i g n",
+      kMakerName,  // covered by StaticText5
+      "",
+      "C o p y r i g h t",
+      "\u00a9 " + year + " " + kMakerName + "; photographs \u00a9 their authors",
+  };
+}
+
+void TConfig::Click(std::string_view control) {
+  for (const ClickBinding& binding : kClickBindings) {
+    if (binding.control == control) {
+      Guarded([this, &binding] { (this->*binding.handler)(); });
+      return;
+    }
+  }
+}
+
+void TConfig::DialogKey(TDialogKey key) {
+  if (key != TDialogKey::Enter) return;  // Escape: bound to no button
+  const std::string focused = window_.FocusedControl();
+  const form::TControlPlacement* control = FindControl(focused);
+  Click(control && control->kind == form::TControlKind::Button ? std::string_view(focused)
+                                                               : DefaultButton());
+}
+
+void TConfig::DoClose() {
+  Guarded([this] { FormClose(); });
+}
+
+void TConfig::CreateParams(TCreateParams& params) {
+  params = TCreateParams{};
+  if (ParentWindow == 0) return;
+  // A handle that names no window stops the creation before anything is changed.
+  if (!Sys().GetWindowRect(ParentWindow)) {
+    throw EWindowError(Format(msg::kNoSuchWindow, static_cast<long long>(ParentWindow)));
+  }
+  params.WndParent = ParentWindow;
+  (void)Sys().EnableWindow(ParentWindow, false);
+  window_.SetApplicationToolWindow();
+}
+
+void TConfig::FormCreate() {
+  window_.SetPicture(kInfoImage, DecodeJpeg(ResourceBytes(kInfoPictureId), PixelFormat::RGB24));
+  LoadSettings();
+  window_.SetCaption(kForm, kProductName);
+}
+
+void TConfig::LoadSettings() {
+  window_.SetActivePage(kPages, kTipsPage);
+  const int32_t effect = ReadStoredEffect();
+  // An index the list does not have selects nothing.
+  const bool listed = effect >= 0 && static_cast<size_t>(effect) < kTransitionNames.size();
+  window_.SetItemIndex(kEffectList, listed ? effect : -1);
+}
+
+void TConfig::SaveSettings() {
+  std::optional<int32_t> page;
+  const std::string active = window_.ActivePage(kPages);
+  for (const auto& [name, number] : kNumberedPages) {
+    if (active == name) page = number;
+  }
+  SaveStoredSettings(page, window_.ItemIndex(kEffectList));
+}
+
+void TConfig::Button9Click() {
+  SaveSettings();
+  window_.Close();
+}
+
+void TConfig::Button10Click() { window_.Close(); }
+
+void TConfig::FormClose() {
+  if (ParentWindow == 0) return;
+  (void)Sys().EnableWindow(ParentWindow, true);
+  (void)Sys().SetForegroundWindow(ParentWindow);
+}
+
+void TConfig::Image1Click() { OpenPage(links::kImage1Click); }
+void TConfig::Image3Click() { OpenPage(links::kImage3Click); }
+void TConfig::Image7Click() { OpenPage(links::kImage7Click); }
+void TConfig::Image8Click() { OpenPage(links::kImage8Click); }
+void TConfig::Image5Click() { OpenPage(links::kImage5Click); }
+void TConfig::Image6Click() { OpenPage(links::kImage6Click); }
+void TConfig::StaticText5Click() { OpenPage(links::kStaticText5Click); }
+void TConfig::StaticText1Click() { OpenPage(links::kStaticText1Click); }
+void TConfig::Button1Click() { OpenPage(links::kButton1Click); }
+void TConfig::Image13Click() { OpenPage(links::kImage13Click); }
+void TConfig::Image12Click() { OpenPage(links::kImage12Click); }
+void TConfig::Image11Click() { OpenPage(links::kImage11Click); }
+
+}  // namespace brelinde

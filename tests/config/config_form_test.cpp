@@ -1,0 +1,498 @@
+// The settings dialog's logic driven through a fake window that needs no toolkit: creation,
+// loading and saving, OK, Abbrechen, Enter and Escape, the links, the host window and the failure
+// paths; and the placement table that Config.ui is turned into. The fake knows the controls from
+// that table, so a name or a kind the logic gets wrong fails here, in every shell's build.
+#include "config/ConfigForm.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "config/DialogPlacement.h"
+#include "config/Links.h"
+#include "config/SettingsStore.h"
+#include "platform/Errors.h"
+#include "platform/FakeSystem.h"
+#include "platform/Registry.h"
+#include "protocol/ScreenSaver.h"
+#include "show/TransitionCatalogue.h"
+#include "tests/support/RecordingHive.h"
+
+namespace brelinde {
+namespace {
+
+using namespace std::string_literals;
+using form::TControlKind;
+
+const form::TControlPlacement* Placement(const std::string& name) {
+  for (const form::TControlPlacement& control : form::Controls()) {
+    if (control.name == name) return &control;
+  }
+  return nullptr;
+}
+
+// The window side: the form's controls as the placement table declares them, and a record of
+// what the logic did with them. Asking for a control the form lacks, or of the wrong kind, is
+// an error.
+class FakeDialogWindow : public TDialogWindow {
+ public:
+  FakeDialogWindow() {
+    for (const form::TControlPlacement& control : form::Controls()) {
+      captions[std::string(control.name)] = std::string(control.caption);
+      // The form data declares each page control's first page active.
+      if (control.kind == TControlKind::Page && !active_pages.count(std::string(control.parent)))
+        active_pages[std::string(control.parent)] = std::string(control.name);
+    }
+  }
+
+  TConfig* form = nullptr;  // gets DoClose when the window closes
+  std::optional<TCreateParams> params;
+  std::optional<EWindowError> create_error;  // what CreateHandle raises, if anything
+  bool tool_window = false;
+  std::map<std::string, std::string> captions;
+  std::map<std::string, std::vector<std::string>> items;
+  std::map<std::string, int> item_index;
+  std::map<std::string, std::string> active_pages;
+  std::map<std::string, std::vector<std::string>> lines;
+  std::map<std::string, std::pair<int, int>> picture_sizes;
+  std::string focused;
+  int closes = 0;
+
+  void CreateHandle(const TCreateParams& p) override {
+    if (create_error) throw *create_error;
+    params = p;
+  }
+  void SetApplicationToolWindow() override { tool_window = true; }
+  void SetCaption(const std::string& control, const std::string& text) override {
+    Expect(control, {TControlKind::Form, TControlKind::Button, TControlKind::StaticText,
+                     TControlKind::GroupBox, TControlKind::Page});
+    captions[control] = text;
+  }
+  void SetItems(const std::string& list, const std::vector<std::string>& entries) override {
+    Expect(list, {TControlKind::ComboBox});
+    items[list] = entries;
+    item_index[list] = -1;
+  }
+  int ItemIndex(const std::string& list) const override {
+    Expect(list, {TControlKind::ComboBox});
+    return item_index.at(list);
+  }
+  void SetItemIndex(const std::string& list, int index) override {
+    Expect(list, {TControlKind::ComboBox});
+    if (index < -1 || index >= static_cast<int>(items[list].size()))
+      throw std::out_of_range(list + " has no entry " + std::to_string(index));
+    item_index[list] = index;
+  }
+  std::string ActivePage(const std::string& pages) const override {
+    Expect(pages, {TControlKind::PageControl});
+    return active_pages.at(pages);
+  }
+  void SetActivePage(const std::string& pages, const std::string& page) override {
+    Expect(pages, {TControlKind::PageControl});
+    Expect(page, {TControlKind::Page});
+    if (Placement(page)->parent != pages)
+      throw std::invalid_argument(page + " is not a page of " + pages);
+    active_pages[pages] = page;
+  }
+  void SetLines(const std::string& memo, const std::vector<std::string>& text) override {
+    Expect(memo, {TControlKind::Memo});
+    lines[memo] = text;
+  }
+  void SetPicture(const std::string& image, const DecodedImage& picture) override {
+    Expect(image, {TControlKind::Image});
+    picture_sizes[image] = {picture.width, picture.height};
+  }
+  std::string FocusedControl() const override { return focused; }
+  void Close() override {
+    ++closes;
+    if (form) form->DoClose();
+  }
+
+ private:
+  static void Expect(const std::string& name, std::initializer_list<TControlKind> kinds) {
+    const form::TControlPlacement* control = Placement(name);
+    if (!control) throw std::invalid_argument("the form has no control " + name);
+    if (std::find(kinds.begin(), kinds.end(), control->kind) == kinds.end())
+      throw std::invalid_argument(name + " is not a control of that kind");
+  }
+};
+
+class ConfigFormTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetHive(&hive_);
+    ParentWindow = 0;
+    SetApplicationExceptionHandler(
+        [this](const std::exception& e) { errors_.push_back(e.what()); });
+  }
+  void TearDown() override {
+    SetApplicationExceptionHandler(nullptr);
+    SetHive(nullptr);
+    ParentWindow = 0;
+  }
+
+  std::unique_ptr<TConfig> Open() {
+    auto config = std::make_unique<TConfig>(window_);
+    window_.form = config.get();
+    hive_.writes.clear();
+    return config;
+  }
+
+  void Store(const std::string& name, const RegValue& value) {
+    hive_.CreateKey(std::string(kSettingsKey));
+    hive_.SetValue(std::string(kSettingsKey), name, value);
+  }
+  void StoreInteger(const std::string& name, int32_t value) {
+    Store(name, {REG_DWORD, DwordBytes(static_cast<uint32_t>(value))});
+  }
+  // "23" for a REG_DWORD, "type N" for another type, nullopt when absent.
+  std::optional<std::string> Stored(const std::string& name) {
+    const auto value = hive_.GetValue(std::string(kSettingsKey), name);
+    if (!value) return std::nullopt;
+    if (value->type != REG_DWORD) return "type " + std::to_string(value->type);
+    return std::to_string(static_cast<int32_t>(DwordBits(value->data)));
+  }
+  void WithHost(WindowHandle host) {
+    ParentWindow = host;
+    sys_->windows[host] = TRect{10, 10, 400, 300};
+  }
+
+  test_support::RecordingHive hive_;
+  ScopedFakeSystem sys_;
+  FakeDialogWindow window_;
+  std::vector<std::string> errors_;
+};
+
+// ---- Creation and loading ----------------------------------------------------------------------
+
+TEST_F(ConfigFormTest, CreationFillsTheFormOpensOnTheTipsPageAndStoresNothing) {
+  StoreInteger("ActiveTabSheet", 2);  // the page of the last OK does not matter
+  auto config = Open();
+  const std::vector<std::string> names(kTransitionNames.begin(), kTransitionNames.end());
+  EXPECT_EQ(window_.items["comboEffekt"], names);
+  EXPECT_EQ(window_.item_index["comboEffekt"], kDefaultEffect);
+  EXPECT_EQ(window_.active_pages["PageControl1"], "t4");
+  EXPECT_EQ(window_.captions["Config"], "Kaltvor - Brelinde");
+  EXPECT_EQ(window_.picture_sizes["Image1"], std::make_pair(445, 241));
+
+  const std::vector<std::string>& credits = window_.lines["Memo1"];
+  ASSERT_EQ(credits.size(), 20u);
+  const std::pair<size_t, const char*> headings[] = {
+      {0, "N a m e"},
+      {3, "V e r s i o n"},
+      {6, "R e l e a s e"},
+      {9, "T y p e"},
+      {12, "F o t o s"},
+      {15, "C o d i n g ,   D e s i g n"},
+      {18, "C o p y r i g h t"},
+  };
+  for (auto [line, heading] : headings) {
+    EXPECT_EQ(credits[line], heading);
+    if (line > 0) {
+      EXPECT_EQ(credits[line - 1], "") << "an empty line before " << heading;
+    }
+  }
+  EXPECT_EQ(credits[1], "Kaltvor - Brelinde");
+  EXPECT_EQ(credits[4], BRELINDE_VERSION);
+  // Lines 13 and 16 lie under the two maker links, which show the same name.
+  EXPECT_EQ(credits[13], window_.captions["StaticText1"]);
+  EXPECT_EQ(credits[16], window_.captions["StaticText5"]);
+
+  EXPECT_EQ(window_.params->WndParent, 0);
+  EXPECT_FALSE(window_.tool_window);
+  EXPECT_TRUE(sys_->log.empty());
+  EXPECT_TRUE(hive_.writes.empty());
+  EXPECT_TRUE(errors_.empty());
+}
+
+TEST_F(ConfigFormTest, TheStoredEffectSelectsItsEntryAndOkStoresTheSelection) {
+  struct Case {
+    std::optional<int32_t> stored;
+    int selected;
+    const char* stored_by_ok;
+  };
+  const Case cases[] = {
+      {std::nullopt, 23, "23"}, {24, 24, "24"}, {0, 0, "0"},           {5, 5, "5"},
+      {25, -1, "-1"},           {-1, -1, "-1"}, {INT32_MIN, -1, "-1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stored.value_or(999));
+    hive_ = test_support::RecordingHive();
+    if (c.stored) StoreInteger("Effect", *c.stored);
+    auto config = Open();
+    EXPECT_EQ(window_.item_index["comboEffekt"], c.selected);
+    config->Click("Button9");
+    EXPECT_EQ(Stored("Effect"), c.stored_by_ok);
+    EXPECT_EQ(hive_.writes, std::vector<std::string>{"Effect"});
+  }
+  EXPECT_TRUE(errors_.empty());
+}
+
+// ---- OK and Abbrechen --------------------------------------------------------------------------
+
+TEST_F(ConfigFormTest, OkStoresThePageNumberThenTheEffectAbbrechenNothingAndBothFreeTheHost) {
+  struct Case {
+    const char* page;
+    const char* button;
+    std::vector<std::string> writes;
+    std::optional<std::string> page_stored;
+  };
+  const Case cases[] = {
+      {"t1", "Button9", {"ActiveTabSheet", "Effect"}, "1"},
+      {"t2", "Button9", {"ActiveTabSheet", "Effect"}, "2"},
+      {"t3", "Button9", {"ActiveTabSheet", "Effect"}, "3"},
+      {"t4", "Button9", {"Effect"}, std::nullopt},
+      {"t1", "Button10", {}, std::nullopt},
+      {"t4", "Button10", {}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.page) + " " + c.button);
+    hive_ = test_support::RecordingHive();
+    sys_->log.clear();
+    window_.closes = 0;
+    WithHost(1234);
+    auto config = Open();
+    EXPECT_EQ(window_.params->WndParent, 1234);
+    EXPECT_TRUE(window_.tool_window) << "no task-bar button while a host owns the dialog";
+    EXPECT_EQ(sys_->log, std::vector<std::string>{"EnableWindow 1234 false"});
+    window_.item_index["comboEffekt"] = 7;
+    window_.active_pages["PageControl1"] = c.page;
+    config->Click(c.button);
+    EXPECT_EQ(hive_.writes, c.writes);
+    EXPECT_EQ(Stored("ActiveTabSheet"), c.page_stored);
+    if (!c.writes.empty()) {
+      EXPECT_EQ(Stored("Effect"), "7");
+    }
+    EXPECT_EQ(window_.closes, 1);
+    EXPECT_EQ(sys_->log,
+              (std::vector<std::string>{"EnableWindow 1234 false", "EnableWindow 1234 true",
+                                        "SetForegroundWindow 1234"}));
+  }
+  EXPECT_TRUE(errors_.empty());
+}
+
+TEST_F(ConfigFormTest, AClosingWithoutAHostTouchesNoWindow) {
+  auto config = Open();
+  config->DoClose();  // a close request of the platform (Alt+F4) takes this path alone
+  EXPECT_TRUE(sys_->log.empty());
+  EXPECT_TRUE(hive_.writes.empty());
+}
+
+TEST_F(ConfigFormTest, EnterPressesTheFocusedButtonOrElseOkAndEscapeNothing) {
+  struct Case {
+    TDialogKey key;
+    const char* focused;
+    int closes;
+    std::vector<std::string> writes;
+    std::vector<std::string> opened;
+  };
+  const Case cases[] = {
+      {TDialogKey::Enter, "", 1, {"Effect"}, {}},
+      {TDialogKey::Enter, "PageControl1", 1, {"Effect"}, {}},
+      {TDialogKey::Enter, "comboEffekt", 1, {"Effect"}, {}},
+      {TDialogKey::Enter, "Image13", 1, {"Effect"}, {}},  // a picture is no button
+      {TDialogKey::Enter, "Button9", 1, {"Effect"}, {}},
+      {TDialogKey::Enter, "Button10", 1, {}, {}},
+      {TDialogKey::Enter, "Button1", 0, {}, {std::string(links::kButton1Click)}},
+      {TDialogKey::Escape, "", 0, {}, {}},
+      {TDialogKey::Escape, "comboEffekt", 0, {}, {}},
+      {TDialogKey::Escape, "Button9", 0, {}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.key == TDialogKey::Enter ? "Enter on " : "Escape on ") + c.focused);
+    window_.closes = 0;
+    sys_->opened_urls.clear();
+    auto config = Open();
+    window_.focused = c.focused;
+    config->DialogKey(c.key);
+    EXPECT_EQ(window_.closes, c.closes);
+    EXPECT_EQ(hive_.writes, c.writes);
+    EXPECT_EQ(sys_->opened_urls, c.opened);
+  }
+}
+
+// ---- Links -------------------------------------------------------------------------------------
+
+TEST_F(ConfigFormTest, EveryLinkOpensItsPageAndLeavesTheDialogOpen) {
+  struct Case {
+    const char* control;
+    std::string_view url;  // empty: the control opens nothing
+  };
+  const Case cases[] = {
+      {"Image1", links::kImage1Click},
+      {"Image3", links::kImage3Click},
+      {"Image4", links::kStaticText5Click},
+      {"Image5", links::kImage5Click},
+      {"Image6", links::kImage6Click},
+      {"Image7", links::kImage7Click},
+      {"Image8", links::kImage8Click},
+      {"Image9", links::kImage5Click},
+      {"Image10", links::kStaticText5Click},
+      {"StaticText1", links::kStaticText1Click},
+      {"StaticText5", links::kStaticText5Click},
+      {"Button1", links::kButton1Click},
+      {"Image13", links::kImage13Click},
+      {"Image12", links::kImage12Click},
+      {"Image11", links::kImage11Click},
+      {"Image2", {}},  // the page pictures under the hot areas
+      {"Image14", {}},
+      {"AboutShape4", {}},
+      {"Memo1", {}},
+      {"t2", {}},
+  };
+  auto config = Open();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.control);
+    sys_->opened_urls.clear();
+    config->Click(c.control);
+    const std::vector<std::string> expected =
+        c.url.empty() ? std::vector<std::string>{} : std::vector<std::string>{std::string(c.url)};
+    EXPECT_EQ(sys_->opened_urls, expected);
+  }
+  EXPECT_EQ(window_.closes, 0);
+  EXPECT_TRUE(hive_.writes.empty());
+}
+
+TEST_F(ConfigFormTest, EveryControlWithAHandlerIsAClickableControlOfTheForm) {
+  for (const std::string_view name : TConfig::ClickableControls()) {
+    SCOPED_TRACE(name);
+    const form::TControlPlacement* control = Placement(std::string(name));
+    ASSERT_NE(control, nullptr);
+    EXPECT_TRUE(control->kind == TControlKind::Image || control->kind == TControlKind::StaticText ||
+                control->kind == TControlKind::Button);
+    // A link looks like one; the buttons are buttons.
+    EXPECT_TRUE(control->hand_cursor || control->kind == TControlKind::Button);
+  }
+}
+
+// ---- Failures ----------------------------------------------------------------------------------
+
+TEST_F(ConfigFormTest, AFailingSaveIsReportedAndTheDialogStaysOpenWithTheHostDisabled) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"t1", "Fehler beim Setzen der Daten für 'ActiveTabSheet'"},
+      {"t3", "Fehler beim Setzen der Daten für 'ActiveTabSheet'"},
+      {"t4", "Fehler beim Setzen der Daten für 'Effect'"},
+  };
+  WithHost(4242);
+  auto config = Open();
+  hive_.fail_writes = true;
+  for (auto [page, message] : cases) {
+    SCOPED_TRACE(page);
+    errors_.clear();
+    window_.active_pages["PageControl1"] = page;
+    config->Click("Button9");
+    EXPECT_EQ(errors_, std::vector<std::string>{message});
+    EXPECT_EQ(window_.closes, 0);
+  }
+  EXPECT_EQ(sys_->log, std::vector<std::string>{"EnableWindow 4242 false"});
+
+  // Still usable: once the hive takes writes again, OK stores and closes.
+  hive_.fail_writes = false;
+  config->Click("Button9");
+  EXPECT_EQ(Stored("Effect"), "23");
+  EXPECT_EQ(window_.closes, 1);
+}
+
+TEST_F(ConfigFormTest, AnEffectOfAnotherTypeIsReportedOnceAndOkReplacesIt) {
+  Store("Effect", {REG_SZ, "abc\0"s});
+  auto config = Open();
+  EXPECT_EQ(errors_, std::vector<std::string>{"Ungültiger Datentyp für 'Effect'"});
+  // The creation went on without the steps after the failing read.
+  EXPECT_EQ(window_.captions["Config"], "Vorlage");
+  EXPECT_EQ(window_.item_index["comboEffekt"], -1);
+  EXPECT_EQ(window_.active_pages["PageControl1"], "t4");
+  EXPECT_EQ(window_.picture_sizes["Image1"], std::make_pair(445, 241));
+  config->Click("Button9");
+  EXPECT_EQ(Stored("Effect"), "-1");
+  EXPECT_EQ(window_.closes, 1);
+  EXPECT_EQ(errors_.size(), 1u);
+}
+
+TEST_F(ConfigFormTest, AHostThatCannotOwnTheDialogStopsTheCreationAndKeepsItsInput) {
+  struct Case {
+    bool exists;  // the handle names a window
+    std::vector<std::string> log;
+  };
+  const Case cases[] = {
+      {false, {}},                                                  // nothing is disabled
+      {true, {"EnableWindow 999 false", "EnableWindow 999 true"}},  // the shell could not use it
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.exists);
+    sys_->log.clear();
+    sys_->windows.clear();
+    ParentWindow = 999;
+    if (c.exists) {
+      sys_->windows[999] = TRect{0, 0, 10, 10};
+      window_.create_error = EWindowError(Format(msg::kNoSuchWindow, 999LL));
+    }
+    try {
+      TConfig config(window_);
+      ADD_FAILURE() << "created";
+    } catch (const EWindowError& e) {
+      EXPECT_STREQ(e.what(), "Das Fenster 999 existiert nicht.");
+    }
+    EXPECT_EQ(sys_->log, c.log);
+    EXPECT_FALSE(window_.params.has_value()) << "no window";
+    EXPECT_TRUE(hive_.writes.empty());
+  }
+}
+
+// ---- The placement table made from Config.ui ---------------------------------------------------
+
+TEST(DialogPlacement, HoldsEveryControlOfTheFormOnceInsideItsParent) {
+  const std::set<std::string_view> expected = {
+      "Config",  "PageControl1", "t1",          "Panel1",      "Button10",    "Button9",
+      "t2",      "t3",           "AboutShape4", "StaticText5", "Memo1",       "Image2",
+      "Image3",  "Image4",       "Image5",      "Image6",      "Image7",      "Image8",
+      "Image9",  "StaticText1",  "Image10",     "t4",          "Image13",     "Image12",
+      "Image11", "Image14",      "Button1",     "GroupBox4",   "comboEffekt", "GroupBox10",
+      "Image1",
+  };
+  std::set<std::string_view> seen;
+  std::vector<std::string_view> pages;
+  for (const form::TControlPlacement& control : form::Controls()) {
+    SCOPED_TRACE(control.name);
+    EXPECT_TRUE(seen.insert(control.name).second) << "twice";
+    if (control.kind == TControlKind::Form) {
+      EXPECT_EQ(control.parent, "");
+      continue;
+    }
+    // Made after its parent, and wholly inside it (a page's children inside the page control).
+    ASSERT_TRUE(seen.count(control.parent)) << "parent " << control.parent << " comes later";
+    const form::TControlPlacement* parent = Placement(std::string(control.parent));
+    if (control.kind == TControlKind::Page) {
+      EXPECT_EQ(parent->kind, TControlKind::PageControl);
+      pages.push_back(control.name);
+      continue;
+    }
+    if (parent->kind == TControlKind::Page) parent = Placement(std::string(parent->parent));
+    EXPECT_GE(control.left, 0);
+    EXPECT_GE(control.top, 0);
+    EXPECT_LE(control.left + control.width, parent->width);
+    EXPECT_LE(control.top + control.height, parent->height);
+  }
+  EXPECT_EQ(seen, expected);
+  EXPECT_EQ(pages, (std::vector<std::string_view>{"t1", "t2", "t3", "t4"}));
+
+  const form::TControlPlacement& dialog = form::Controls().front();
+  EXPECT_EQ(dialog.name, "Config");
+  EXPECT_EQ(std::make_pair(dialog.width, dialog.height), std::make_pair(513, 401));
+  EXPECT_EQ(form::kFormFont.family, "MS Sans Serif");
+  EXPECT_EQ(form::kFormFont.points, 8);
+  const auto defaults = std::count_if(form::Controls().begin(), form::Controls().end(),
+                                      [](const auto& c) { return c.default_button; });
+  EXPECT_EQ(defaults, 1);
+  EXPECT_TRUE(Placement("Button9")->default_button);
+  for (const std::string_view name : form::TabOrder()) EXPECT_TRUE(seen.count(name)) << name;
+}
+
+}  // namespace
+}  // namespace brelinde
