@@ -36,9 +36,14 @@ TransitionChoice PageViewEngine::Choose(const ExitTransition& exit) {
 void PageViewEngine::Navigate(const std::string& path) { Navigate(ReadPage(path)); }
 
 void PageViewEngine::Navigate(PageDocument page) {
-  Finish();
   // The page being left decides; a navigation still loading never showed, so it has no say.
-  pending_choice_ = shown_ ? Choose(shown_->exit) : TransitionChoice{};
+  const TransitionChoice choice = shown_ ? Choose(shown_->exit) : TransitionChoice{};
+  Navigate(std::move(page), choice);
+}
+
+void PageViewEngine::Navigate(PageDocument page, const TransitionChoice& choice) {
+  Finish();
+  pending_choice_ = choice;
   pending_page_ = std::move(page);
   pending_navigation_ = Post(RenderJob::Slot::kNavigation, *pending_page_, pending_choice_);
 }

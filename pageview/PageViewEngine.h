@@ -29,6 +29,10 @@ class PageViewEngine {
   // cannot be read (nothing changes then).
   void Navigate(const std::string& path);
   void Navigate(PageDocument page);
+  // The same with the transition chosen elsewhere: a view that follows another plays its choice.
+  void Navigate(PageDocument page, const TransitionChoice& choice);
+  // The transition of the latest navigation.
+  const TransitionChoice& LastChoice() const { return pending_choice_; }
 
   // The view's size and visible part changed: a transition still playing ends, the shown page is
   // rendered again at the new size (its background shows meanwhile).

@@ -59,6 +59,22 @@ void PageView::Navigate(const std::string& path) {
     update();  // the transition was finished at once
     emit TransitionFinished();
   }
+  emit Navigated(QString::fromStdString(path));
+}
+
+void PageView::Follow(pageview::PageDocument page, const pageview::TransitionChoice& choice) {
+  const bool was_animating = engine_.Animating();
+  engine_.Navigate(std::move(page), choice);
+  if (was_animating) {
+    update();
+    emit TransitionFinished();
+  }
+}
+
+QRect PageView::DisplayRect() const {
+  const pageview::Rect& v = engine_.Geometry().visible;
+  const pageview::Frame& frame = engine_.Display();
+  return QRect(v.x, v.y, frame.width, frame.height);
 }
 
 QImage PageView::Snapshot() const { return ImageOf(engine_.Display()).copy(); }
