@@ -128,6 +128,13 @@ ShowMirrors::ShowMirrors(QWidget* show_window, PageView* show_view, PainterHook 
   connect(&watch_, &MonitorWatch::Changed, this,
           [this] { Arrange(ArrangeMonitors(watch_.Monitors())); });
   connect(show_view, &PageView::Navigated, this, &ShowMirrors::Navigated);
+  // The mirrors' transitions keep in step with the show's, however late their pages arrive.
+  connect(show_view, &PageView::PageShown, this, [this] {
+    if (!show_view_->Animating()) return;
+    for (const auto& mirror : mirrors_) {
+      if (PageView* view = mirror->View()) view->SyncTransitionStart(show_view_->TransitionStart());
+    }
+  });
   Arrange(ArrangeMonitors(watch_.Monitors()));
 }
 

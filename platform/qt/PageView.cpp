@@ -5,6 +5,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScreen>
+#include <chrono>
 #include <random>
 #include <utility>
 
@@ -32,7 +33,6 @@ PageView::PageView(QWidget* parent)
     QMetaObject::invokeMethod(
         this, [this, shared] { OnResult(std::move(*shared)); }, Qt::QueuedConnection);
   });
-  clock_.start();
   // Every pixel is painted from the frames; input belongs to the window beneath.
   setAttribute(Qt::WA_OpaquePaintEvent);
   setAttribute(Qt::WA_NoSystemBackground);
@@ -50,7 +50,9 @@ PageView::~PageView() {
   if (watched_parent_) watched_parent_->removeEventFilter(this);
 }
 
-double PageView::Now() const { return static_cast<double>(clock_.nsecsElapsed()) / 1e9; }
+double PageView::Now() const {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
 
 void PageView::Navigate(const std::string& path) {
   const bool was_animating = engine_.Animating();

@@ -45,6 +45,10 @@ class PageView : public QWidget, public TWebBrowserView {
   void Follow(pageview::PageDocument page, const pageview::TransitionChoice& choice);
   // The transition of the latest navigation.
   const pageview::TransitionChoice& LastChoice() const { return engine_.LastChoice(); }
+  // When the transition playing started, on a clock all views share; a view that follows
+  // another plays its transition as if it had started then.
+  double TransitionStart() const { return engine_.TransitionStart(); }
+  void SyncTransitionStart(double start) { engine_.SyncStart(start); }
   // What shows now, uncopied, and where it lies in the view: a view of the same size paints it.
   const pageview::Frame& DisplayFrame() const { return engine_.Display(); }
   QRect DisplayRect() const;
@@ -82,7 +86,6 @@ class PageView : public QWidget, public TWebBrowserView {
 
   pageview::PageViewEngine engine_;
   std::unique_ptr<pageview::RenderWorker> worker_;
-  QElapsedTimer clock_;
   QPointer<QWidget> watched_parent_;
   QPointer<QWindow> paced_window_;
   double last_frame_ = -1;

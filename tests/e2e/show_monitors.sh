@@ -60,8 +60,12 @@ screenshot() {
     written=$(date -r "$page" +%s%N)
     while [ $(($(date +%s%N) - written)) -lt 500000000 ]; do sleep 0.1; done
     current_slide || return
-    xwd -root -silent | convert xwd:- "$SHOT"
-    [ "$(date -r "$page" +%s%N)" = "$written" ] && return 0
+    # The capture is quick; the conversion may take seconds and comes after the check.
+    xwd -root -silent >"$WORK/shot.xwd"
+    if [ "$(date -r "$page" +%s%N)" = "$written" ]; then
+      convert xwd:"$WORK/shot.xwd" "$SHOT"
+      return 0
+    fi
   done
   fail "no still picture for a screenshot"
 }
