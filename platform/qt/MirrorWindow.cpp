@@ -86,9 +86,10 @@ void MirrorWindow::paintEvent(QPaintEvent* e) {
     const pageview::Frame& frame = source_->DisplayFrame();
     shown = source_->DisplayRect().translated(source_->pos());
     if (!frame.Empty()) {
-      painter.drawImage(shown.topLeft(),
-                        QImage(reinterpret_cast<const uchar*>(frame.pixels.data()), frame.width,
-                               frame.height, frame.width * 4, QImage::Format_RGB32));
+      painter.drawImage(
+          shown.topLeft(),
+          QImage(reinterpret_cast<const uchar*>(frame.pixels.data()), frame.width, frame.height,
+                 static_cast<qsizetype>(frame.width) * 4, QImage::Format_RGB32));
     }
   }
   for (const QRect& r : QRegion(e->rect()) - shown) painter.fillRect(r, Qt::black);
