@@ -137,7 +137,11 @@ QRect FullScreenGeometry() {
 MonitorWatch::MonitorWatch(QObject* parent) : QObject(parent) {
   if (!X11Display()) return;
   display_ = XOpenDisplay(DisplayString(X11Display()));
-  if (!display_) return;
+  if (!display_) {
+    // No second connection: the monitors of the start stay.
+    monitors_ = QueryMonitors();
+    return;
+  }
   int major = 0, minor = 0;
   if (HasRandr(display_, &randr_event_base_, &major, &minor)) {
     XRRSelectInput(display_, DefaultRootWindow(display_),
