@@ -12,10 +12,10 @@ WERROR     := $(if $(CI),ON,OFF)
 DEPS = cmake make g++ pkg-config \
   qt6-base-dev qt6-base-dev-tools libgl-dev \
   libjpeg62-turbo-dev libsqlite3-dev sqlite3 \
-  libx11-dev libxfixes-dev libxss-dev \
+  libx11-dev libxfixes-dev libxss-dev libxrandr-dev libxinerama-dev \
   googletest libgtest-dev libgmock-dev libbenchmark-dev \
   clang libclang-rt-14-dev \
-  xvfb xauth xdotool x11-utils openbox \
+  xvfb xauth xdotool x11-utils x11-xserver-utils x11-apps imagemagick openbox \
   libxml2-utils desktop-file-utils man-db \
   fonts-urw-base35
 # The Debian package: dpkg-shlibdeps works out its Depends, lintian checks it (make package, e2e_package).

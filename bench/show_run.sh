@@ -1,14 +1,25 @@
 #!/usr/bin/env bash
 # Runs the full-screen show on an Xvfb of its own at 1920 x 1080 and prints what it costs: the
 # CPU share of one core between transitions and during them, the frames per second during
-# transitions, the time from start to the blank page on the screen, and the peak memory.
-# Usage: bench/show_run.sh [BRELINDE] [SECONDS] [EFFECT]
-#   BRELINDE defaults to build/brelinde, SECONDS to 45 (at least 30), EFFECT to the stored default.
+# transitions (in every view), the time from start to the blank page on the screen, and the
+# peak memory.
+# Usage: bench/show_run.sh [BRELINDE] [SECONDS] [EFFECT] [MONITORS]
+#   BRELINDE defaults to build/brelinde, SECONDS to 45 (at least 30), EFFECT to the stored default,
+#   MONITORS to 1: 2 adds a monitor of 1024 x 768 to the right, 3 one more of 1920 x 1080 (the
+#   size of the first: it shares the first one's frames). The screen is split with
+#   `xrandr --setmonitor`.
 # The page view's frames are counted through BRELINDE_FRAME_LOG (one line per painted frame).
 set -euo pipefail
 BIN=${1:-build/brelinde}
 DURATION=${2:-45}
 EFFECT=${3:-}
+MONITORS=${4:-1}
+case $MONITORS in
+  1) SCREEN=1920x1080 ;;
+  2) SCREEN=2944x1080 ;;
+  3) SCREEN=4864x1080 ;;
+  *) echo "MONITORS is 1, 2 or 3"; exit 1 ;;
+esac
 [ -x "$BIN" ] || { echo "no program at $BIN (build first)"; exit 1; }
 [ "$DURATION" -ge 30 ] || { echo "run at least 30 s"; exit 1; }
 REG="$(dirname "$BIN")/tools/brelinde-reg/brelinde-reg"
@@ -28,10 +39,16 @@ mkdir -p "$TMPDIR" "$XDG_CONFIG_HOME"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 unset QT_QPA_PLATFORM
 
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$WORK/display" 2>/dev/null &
+Xvfb -displayfd 3 -screen 0 "${SCREEN}x24" -nolisten tcp -noreset 3>"$WORK/display" 2>/dev/null &
 XVFB_PID=$!
 for _ in $(seq 200); do [ -s "$WORK/display" ] && break; sleep 0.05; done
 export DISPLAY=":$(head -n1 "$WORK/display")"
+if [ "$MONITORS" -gt 1 ]; then
+  xrandr --setmonitor first 1920/508x1080/286+0+0 screen >/dev/null
+  xrandr --setmonitor second 1024/270x768/203+1920+0 none >/dev/null
+  [ "$MONITORS" -gt 2 ] && xrandr --setmonitor third 1920/508x1080/286+2944+0 none >/dev/null
+  xrandr --output screen --primary
+fi
 
 if [ -n "$EFFECT" ]; then
   "$REG" add 'HKCU\Software\Kaltvor\Kaltvor - Brelinde' /v Effect /t REG_DWORD /d "$EFFECT" /f >/dev/null
@@ -58,7 +75,7 @@ wait "$SHOW_PID" || true
 SHOW_PID=
 keep
 
-awk -v start="$START" -v tck="$TCK" -v peak_kb="$PEAK_KB" -v duration="$DURATION" '
+awk -v start="$START" -v tck="$TCK" -v peak_kb="$PEAK_KB" -v duration="$DURATION" -v screen="$SCREEN" -v monitors="$MONITORS" '
 function median(a, n,    i, j, t) {
   for (i = 2; i <= n; i++) { t = a[i]; for (j = i - 1; j >= 1 && a[j] > t; j--) a[j + 1] = a[j]; a[j + 1] = t }
   if (n == 0) return -1
@@ -70,6 +87,7 @@ file == 1 {  # the frame log: transitions are from a page shown to the transitio
   if ($2 == "shown") { if (first_shown == "") first_shown = t; open_at = t }
   else if ($2 == "finished" && open_at != "") { n_tr++; tr_from[n_tr] = open_at; tr_to[n_tr] = t; open_at = "" }
   else if ($2 == "paint") { n_paint++; paint[n_paint] = t; if (first_shown != "" && first_paint == "") first_paint = t }
+  else if ($2 == "mirror") { m = $3; if (m > n_mirrors) n_mirrors = m; n_mp[m]++; mpaint[m, n_mp[m]] = t }
   next
 }
 {  # CPU samples
@@ -99,7 +117,7 @@ END {
     if (during) { n_in++; in_share[n_in] = share; in_cpu += sc[i] - sc[i - 1]; in_time += b - a }
     else { n_out++; out_share[n_out] = share; out_cpu += sc[i] - sc[i - 1]; out_time += b - a }
   }
-  printf "show on Xvfb 1920x1080, %d s, %d transitions\n", duration, n_tr
+  printf "show on Xvfb %s, %d monitor(s), %d s, %d transitions\n", screen, monitors, duration, n_tr
   printf "time from start to the blank page on the screen: %.0f ms\n", (first_paint - start / 1e9) * 1000
   out_mean = -1; if (out_time > 0) out_mean = out_cpu / out_time * 100
   in_mean = -1; if (in_time > 0) in_mean = in_cpu / in_time * 100
@@ -108,5 +126,16 @@ END {
   printf "frames per second during transitions: median %.1f (per transition:", median(fps_copy, n_tr)
   for (i = 1; i <= n_tr; i++) printf " %.1f", fps[i]
   printf ")\n"
+  # The mirrors, over the same transitions (each mirror starts its own within a frame or two).
+  for (m = 1; m <= n_mirrors; m++) {
+    for (i = 1; i <= n_tr; i++) {
+      frames = 0
+      for (k = 1; k <= n_mp[m]; k++) if (mpaint[m, k] > tr_from[i] && mpaint[m, k] <= tr_to[i]) frames++
+      mfps[i] = frames / (tr_to[i] - tr_from[i]); mfps_copy[i] = mfps[i]
+    }
+    printf "frames per second during transitions, mirror %d: median %.1f (per transition:", m, median(mfps_copy, n_tr)
+    for (i = 1; i <= n_tr; i++) printf " %.1f", mfps[i]
+    printf ")\n"
+  }
   printf "peak memory (VmHWM): %.1f MB\n", peak_kb / 1024
 }' "$LOG" "$SAMPLES"

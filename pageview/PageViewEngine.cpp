@@ -36,9 +36,15 @@ TransitionChoice PageViewEngine::Choose(const ExitTransition& exit) {
 void PageViewEngine::Navigate(const std::string& path) { Navigate(ReadPage(path)); }
 
 void PageViewEngine::Navigate(PageDocument page) {
-  Finish();
   // The page being left decides; a navigation still loading never showed, so it has no say.
-  pending_choice_ = shown_ ? Choose(shown_->exit) : TransitionChoice{};
+  const TransitionChoice choice = shown_ ? Choose(shown_->exit) : TransitionChoice{};
+  Navigate(std::move(page), choice);
+}
+
+void PageViewEngine::Navigate(PageDocument page, const TransitionChoice& choice) {
+  Finish();
+  sync_start_.reset();
+  pending_choice_ = choice;
   pending_page_ = std::move(page);
   pending_navigation_ = Post(RenderJob::Slot::kNavigation, *pending_page_, pending_choice_);
 }
@@ -103,11 +109,16 @@ bool PageViewEngine::Accept(RenderResult result, double now) {
   }
   if (!out_.SameSize(current_)) out_ = Frame(current_.width, current_.height);
   duration_ = pending_choice_.duration;
-  start_ = now;
+  start_ = sync_start_.value_or(now);
   progress_ = 0;
   animating_ = true;
   transition_.Render(previous_, current_, out_, 0.0);
   return true;
+}
+
+void PageViewEngine::SyncStart(double t) {
+  sync_start_ = t;
+  if (animating_) start_ = t;
 }
 
 bool PageViewEngine::Advance(double now) {

@@ -29,6 +29,10 @@ class PageViewEngine {
   // cannot be read (nothing changes then).
   void Navigate(const std::string& path);
   void Navigate(PageDocument page);
+  // The same with the transition chosen elsewhere: a view that follows another plays its choice.
+  void Navigate(PageDocument page, const TransitionChoice& choice);
+  // The transition of the latest navigation.
+  const TransitionChoice& LastChoice() const { return pending_choice_; }
 
   // The view's size and visible part changed: a transition still playing ends, the shown page is
   // rendered again at the new size (its background shows meanwhile).
@@ -44,6 +48,11 @@ class PageViewEngine {
   bool Animating() const { return animating_; }
   // The progress of the transition playing, 0 to 1 (1 when none plays).
   double Progress() const { return progress_; }
+  // When the transition playing started (the time given to Accept).
+  double TransitionStart() const { return start_; }
+  // The transition of the latest navigation runs as if it had started at time t, also when its
+  // page arrives later: a view that follows another keeps in step with it.
+  void SyncStart(double t);
 
   // What shows now: the transition's last rendered frame, or the shown page.
   const Frame& Display() const { return animating_ ? out_ : current_; }
@@ -75,6 +84,7 @@ class PageViewEngine {
   Frame out_;       // the composed frame
   Transition transition_;
   double duration_ = 0, start_ = 0, progress_ = 1;
+  std::optional<double> sync_start_;
   bool animating_ = false;
 };
 

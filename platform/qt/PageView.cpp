@@ -5,6 +5,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScreen>
+#include <chrono>
 #include <random>
 #include <utility>
 
@@ -32,7 +33,6 @@ PageView::PageView(QWidget* parent)
     QMetaObject::invokeMethod(
         this, [this, shared] { OnResult(std::move(*shared)); }, Qt::QueuedConnection);
   });
-  clock_.start();
   // Every pixel is painted from the frames; input belongs to the window beneath.
   setAttribute(Qt::WA_OpaquePaintEvent);
   setAttribute(Qt::WA_NoSystemBackground);
@@ -50,7 +50,9 @@ PageView::~PageView() {
   if (watched_parent_) watched_parent_->removeEventFilter(this);
 }
 
-double PageView::Now() const { return static_cast<double>(clock_.nsecsElapsed()) / 1e9; }
+double PageView::Now() const {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
 
 void PageView::Navigate(const std::string& path) {
   const bool was_animating = engine_.Animating();
@@ -59,6 +61,22 @@ void PageView::Navigate(const std::string& path) {
     update();  // the transition was finished at once
     emit TransitionFinished();
   }
+  emit Navigated(QString::fromStdString(path));
+}
+
+void PageView::Follow(pageview::PageDocument page, const pageview::TransitionChoice& choice) {
+  const bool was_animating = engine_.Animating();
+  engine_.Navigate(std::move(page), choice);
+  if (was_animating) {
+    update();
+    emit TransitionFinished();
+  }
+}
+
+QRect PageView::DisplayRect() const {
+  const pageview::Rect& v = engine_.Geometry().visible;
+  const pageview::Frame& frame = engine_.Display();
+  return QRect(v.x, v.y, frame.width, frame.height);
 }
 
 QImage PageView::Snapshot() const { return ImageOf(engine_.Display()).copy(); }

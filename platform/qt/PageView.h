@@ -41,6 +41,18 @@ class PageView : public QWidget, public TWebBrowserView {
   bool Visible() const override { return !isHidden(); }
   void SetVisible(bool visible) override { setVisible(visible); }
 
+  // Shows page with the transition chosen by another view (a mirror follows the show's view).
+  void Follow(pageview::PageDocument page, const pageview::TransitionChoice& choice);
+  // The transition of the latest navigation.
+  const pageview::TransitionChoice& LastChoice() const { return engine_.LastChoice(); }
+  // When the transition playing started, on a clock all views share; a view that follows
+  // another plays its transition as if it had started then.
+  double TransitionStart() const { return engine_.TransitionStart(); }
+  void SyncTransitionStart(double start) { engine_.SyncStart(start); }
+  // What shows now, uncopied, and where it lies in the view: a view of the same size paints it.
+  const pageview::Frame& DisplayFrame() const { return engine_.Display(); }
+  QRect DisplayRect() const;
+
   // What shows now, the visible part of the view (for tests and tools).
   QImage Snapshot() const;
   bool Animating() const { return engine_.Animating(); }
@@ -50,6 +62,8 @@ class PageView : public QWidget, public TWebBrowserView {
   int64_t Paints() const { return paints_; }
 
  signals:
+  // Navigate took the page file at path (the transition is LastChoice()).
+  void Navigated(const QString& path);
   // A navigation's page has arrived: its transition starts now (or it was cut in).
   void PageShown();
   // The transition playing has ended; the new page shows alone.
@@ -72,7 +86,6 @@ class PageView : public QWidget, public TWebBrowserView {
 
   pageview::PageViewEngine engine_;
   std::unique_ptr<pageview::RenderWorker> worker_;
-  QElapsedTimer clock_;
   QPointer<QWidget> watched_parent_;
   QPointer<QWindow> paced_window_;
   double last_frame_ = -1;

@@ -15,6 +15,7 @@
 #include "platform/Errors.h"
 #include "platform/System.h"
 #include "platform/qt/Application.h"
+#include "platform/qt/Monitors.h"
 #include "platform/qt/X11Windows.h"
 
 namespace brelinde {
@@ -154,6 +155,9 @@ void TShowWindow::CreateHandle(const TCreateParams& params) {
 }
 
 void TShowWindow::SetBounds(int left, int top, int width, int height) {
+  // Bounds that change nothing keep the maximised state (the creation handler sets the height
+  // to the client height): it selects the unmanaged full-screen window.
+  if (QRect(left, top, width, height) == geometry()) return;
   maximized_ = false;
   setGeometry(left, top, width, height);
 }
@@ -161,7 +165,7 @@ void TShowWindow::SetBounds(int left, int top, int width, int height) {
 void TShowWindow::Maximize() {
   // Covers the whole screen with or without a window manager.
   maximized_ = true;
-  setGeometry(QGuiApplication::primaryScreen()->geometry());
+  setGeometry(FullScreenGeometry());
 }
 
 void TShowWindow::Minimize() { showMinimized(); }
@@ -169,9 +173,11 @@ void TShowWindow::Minimize() { showMinimized(); }
 void TShowWindow::CreateNativeWindow() {
   Qt::WindowFlags flags = Qt::Window;
   if (style_.border_none) flags |= Qt::FramelessWindowHint;
-  if (style_.stay_on_top) flags |= Qt::WindowStaysOnTopHint;
-  // A full-screen saver is not managed: no frame, no task-bar entry, above the desktop.
-  if (params_.WndParent == 0 && maximized_) flags |= Qt::X11BypassWindowManagerHint;
+  // A full-screen saver is not managed: no frame, no task-bar entry, above the desktop. A
+  // preview is a child window and asks the window manager for nothing.
+  const bool unmanaged = params_.WndParent == 0 && maximized_;
+  if (unmanaged) flags |= Qt::X11BypassWindowManagerHint;
+  if (style_.stay_on_top && !unmanaged && params_.WndParent == 0) flags |= Qt::WindowStaysOnTopHint;
   const QRect geometry = this->geometry();
   setWindowFlags(flags);
   setGeometry(geometry);

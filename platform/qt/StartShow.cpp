@@ -10,9 +10,11 @@
 #include <cstdlib>
 #include <ctime>
 #include <memory>
+#include <string>
 
 #include "platform/System.h"
 #include "platform/qt/Application.h"
+#include "platform/qt/MirrorWindow.h"
 #include "platform/qt/PageView.h"
 #include "platform/qt/ShowWindow.h"
 #include "protocol/ScreenSaver.h"
@@ -55,8 +57,9 @@ class StopSignals {
 };
 
 // With BRELINDE_FRAME_LOG=path, one line per painted frame of the page view and per page that
-// starts showing or transition that ends: "<ns since the epoch> paint|shown|finished". The
-// benchmark reads frame rates and the split between transitions and the still time from it.
+// starts showing or transition that ends: "<ns since the epoch> paint|shown|finished", and one
+// per frame a mirror paints: "<ns> mirror N". The benchmark reads frame rates and the split
+// between transitions and the still time from it.
 class FrameLog : public QObject {
  public:
   FrameLog(PageView* view, const char* path) : file_(std::fopen(path, "a")) {
@@ -70,9 +73,23 @@ class FrameLog : public QObject {
   }
 
  protected:
-  bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::Paint) Line("paint");
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::Paint) return false;
+    const int mirror = watched->property(kMirrorProperty).toInt();
+    if (mirror > 0) {
+      Line(("mirror " + std::to_string(mirror)).c_str());
+    } else {
+      Line("paint");
+    }
     return false;
+  }
+
+ public:
+  // A widget that paints the frames of mirror number mirror (from 1).
+  void WatchMirror(QWidget* painter, int mirror) {
+    if (!file_) return;
+    painter->setProperty(kMirrorProperty, mirror);
+    painter->installEventFilter(this);
   }
 
  private:
@@ -83,6 +100,7 @@ class FrameLog : public QObject {
     std::fflush(file_);
   }
 
+  static constexpr const char* kMirrorProperty = "brelindeMirror";
   std::FILE* file_;
 };
 
@@ -104,6 +122,7 @@ void StartShow() {
   std::unique_ptr<TShowWindow> window;
   std::unique_ptr<TVazuror> show;
   std::unique_ptr<FrameLog> frame_log;
+  std::unique_ptr<ShowMirrors> mirrors;
   try {
     if (!QApplication::instance()) app = std::make_unique<TApplication>();
     stop_signals = std::make_unique<StopSignals>();
@@ -116,6 +135,16 @@ void StartShow() {
     }
     show = std::make_unique<TVazuror>(*window, *view);
     window->SetForm(show.get());
+    // Every other monitor shows the same pages.
+    if (saver) {
+      ShowMirrors::PainterHook hook;
+      if (frame_log) {
+        hook = [log = frame_log.get()](QWidget* painter, int mirror) {
+          log->WatchMirror(painter, mirror);
+        };
+      }
+      mirrors = std::make_unique<ShowMirrors>(window.get(), view, std::move(hook));
+    }
   } catch (...) {
     // The window could not be created: nothing may stay as if a show ran.
     if (saver) {

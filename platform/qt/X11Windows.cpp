@@ -13,12 +13,6 @@ namespace {
 
 bool OnX11() { return QGuiApplication::platformName() == QLatin1String("xcb"); }
 
-Display* X11Display() {
-  if (!OnX11()) return nullptr;
-  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-  return x11 ? x11->display() : nullptr;
-}
-
 // An EWMH window manager announces itself on the root window.
 bool WindowManagerRuns(Display* display) {
   const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
@@ -41,6 +35,12 @@ bool Mapped(Display* display, Window w) {
 }
 
 }  // namespace
+
+Display* X11Display() {
+  if (!OnX11()) return nullptr;
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  return x11 ? x11->display() : nullptr;
+}
 
 std::unique_ptr<QWindow> ForeignWindow(WindowHandle window) {
   if (!OnX11() || window == 0) return nullptr;

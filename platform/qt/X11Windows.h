@@ -12,6 +12,9 @@ struct _XDisplay;
 
 namespace brelinde {
 
+// The application's own Xlib connection; nullptr where the window system is not X11.
+_XDisplay* X11Display();
+
 // A stand-in for another client's window, to be a transient or embedding parent; nullptr where
 // the window system names no foreign windows (the offscreen platform of tests, for one).
 std::unique_ptr<QWindow> ForeignWindow(WindowHandle window);

@@ -1,12 +1,29 @@
 // A stand-in for a screensaver host's preview window: an X11 window of the given size, whose id
 // (decimal) is printed once it is mapped. Commands on stdin: "destroy" destroys the window and
-// answers "destroyed"; end of input ends the program.
+// answers "destroyed"; end of input ends the program. Like a screen locker, it also watches the
+// messages sent to the window manager: each one's type goes to stderr ("client message NAME").
 #include <X11/Xlib.h>
+#include <poll.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <iostream>
 #include <string>
+
+namespace {
+
+void LogClientMessages(Display* d) {
+  while (XPending(d) > 0) {
+    XEvent ev;
+    XNextEvent(d, &ev);
+    if (ev.type != ClientMessage) continue;
+    char* name = XGetAtomName(d, ev.xclient.message_type);
+    std::fprintf(stderr, "client message %s\n", name ? name : "?");
+    if (name) XFree(name);
+  }
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   const int width = argc > 1 ? std::atoi(argv[1]) : 152;
@@ -21,23 +38,36 @@ int main(int argc, char** argv) {
                                  static_cast<unsigned>(height), 0, BlackPixel(d, screen),
                                  WhitePixel(d, screen));
   XSelectInput(d, w, StructureNotifyMask);
+  XSelectInput(d, RootWindow(d, screen), SubstructureNotifyMask);
   XMapWindow(d, w);
   for (;;) {
     XEvent ev;
     XNextEvent(d, &ev);
-    if (ev.type == MapNotify) break;
+    if (ev.type == MapNotify && ev.xmap.window == w) break;
   }
   std::printf("%lu\n", w);
   std::fflush(stdout);
-  std::string line;
-  while (std::getline(std::cin, line)) {
-    if (line == "destroy") {
-      XDestroyWindow(d, w);
-      XSync(d, False);
-      std::printf("destroyed\n");
-      std::fflush(stdout);
+  std::string input;
+  for (;;) {
+    pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {ConnectionNumber(d), POLLIN, 0}};
+    LogClientMessages(d);
+    if (poll(fds, 2, -1) < 0) break;
+    if (fds[1].revents) LogClientMessages(d);
+    if (!fds[0].revents) continue;
+    char chunk[256];
+    const ssize_t n = read(STDIN_FILENO, chunk, sizeof chunk);
+    if (n <= 0) break;
+    input.append(chunk, static_cast<size_t>(n));
+    for (size_t end; (end = input.find('\n')) != std::string::npos; input.erase(0, end + 1)) {
+      if (input.compare(0, end, "destroy") == 0) {
+        XDestroyWindow(d, w);
+        XSync(d, False);
+        std::printf("destroyed\n");
+        std::fflush(stdout);
+      }
     }
   }
+  LogClientMessages(d);
   XCloseDisplay(d);
   return 0;
 }

@@ -21,10 +21,11 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# start_xvfb WIDTHxHEIGHT: the server picks a free display and tells us which.
+# start_xvfb WIDTHxHEIGHT [XVFB ARGUMENTS...]: the server picks a free display and tells us which.
 start_xvfb() {
   local fdfile="$WORK/display"
-  Xvfb -displayfd 3 -screen 0 "${1}x24" -nolisten tcp -noreset 3>"$fdfile" 2>"$WORK/xvfb.log" &
+  rm -f "$fdfile"
+  Xvfb -displayfd 3 -screen 0 "${1}x24" "${@:2}" -nolisten tcp -noreset 3>"$fdfile" 2>"$WORK/xvfb.log" &
   XVFB_PID=$!
   for _ in $(seq 200); do
     [ -s "$fdfile" ] && break

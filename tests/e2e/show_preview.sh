@@ -14,7 +14,7 @@ start_preview() {
   reg_clear
   set_dword "$MAIN_KEY" Page_Transitions 0
   set_sz "$SOUND_KEY" 'nav.wav'
-  coproc HOST { "$HOST_TOOL" 152 112; }
+  coproc HOST { "$HOST_TOOL" 152 112 2>"$WORK/host.log"; }
   read -r -t 10 HOST_ID <&"${HOST[0]}" || { fail "no host window"; return 1; }
   "$BIN" /p "$HOST_ID" 2>"$WORK/stderr" &
   SHOW_PID=$!
@@ -33,6 +33,9 @@ check_clean_end() {  # check_clean_end HOW
   temp_folder_empty || fail "temp files left after $1: $(ls "$TMPDIR")"
   expect_value "after $1" "$MAIN_KEY" Page_Transitions "$(dword_hex 0)"
   expect_value "after $1" "$SOUND_KEY" "" "$(sz_hex nav.wav)"
+  # A child window asks the window manager for nothing (a screen locker hosting it would log it).
+  ! grep -q 'client message' "$WORK/host.log" ||
+    fail "the preview asked the window manager: $(grep 'client message' "$WORK/host.log" | tr '\n' ' ')"
 }
 
 echo "preview ended by a key"

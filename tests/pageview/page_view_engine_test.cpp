@@ -212,6 +212,46 @@ TEST_F(EngineTest, ANewGeometryRendersTheShownPageAgainAtItsSize) {
 namespace brelinde::pageview {
 namespace {
 
+// A view that follows another (a mirror on a monitor of another size) plays the leader's choice,
+// in step with it, whether its own page arrives after the leader's or before.
+TEST_F(EngineTest, AFollowingViewPlaysTheLeadersTransitionInStep) {
+  for (const double follower_ready : {20.6, 19.8}) {
+    SCOPED_TRACE(follower_ready);
+    std::vector<RenderJob> follower_jobs;
+    PageViewEngine follower([&](RenderJob job) { follower_jobs.push_back(std::move(job)); }, 7);
+    follower.SetGeometry({2 * kW + 20, kH + 20, Rect{2, 2, 2 * kW, kH}});
+    auto follower_accepts = [&](double now) {
+      std::vector<RenderJob> jobs;
+      jobs.swap(follower_jobs);
+      for (const RenderJob& job : jobs) follower.Accept(RunRenderJob(job), now);
+    };
+    auto both_navigate = [&](const std::string& path) {
+      engine_.Navigate(path);
+      follower.Navigate(ReadPage(path), engine_.LastChoice());
+    };
+
+    both_navigate(Blank(Reveal(23)));  // the leader picks a pattern at random
+    RunJobs(10.0);
+    follower_accepts(10.0);
+    both_navigate(Page(Reveal(23), "one", kRed));
+    if (follower_ready < 20.0) follower_accepts(follower_ready);
+    RunJobs(20.0);
+    follower.SyncStart(engine_.TransitionStart());
+    if (follower_ready > 20.0) follower_accepts(follower_ready);
+
+    ASSERT_TRUE(engine_.Animating());
+    ASSERT_TRUE(follower.Animating());
+    EXPECT_EQ(follower.LastChoice().pattern, engine_.LastChoice().pattern);
+    EXPECT_EQ(follower.LastChoice().seed, engine_.LastChoice().seed);
+    EXPECT_TRUE(engine_.Advance(21.0));
+    EXPECT_TRUE(follower.Advance(21.0));
+    EXPECT_DOUBLE_EQ(follower.Progress(), engine_.Progress());
+    EXPECT_NEAR(engine_.Progress(), 1.0 / 3, 1e-9);
+    engine_.Navigate(Blank(kFade));  // the next round starts without the leader's old start
+    jobs_.clear();
+  }
+}
+
 TEST(RenderWorker, RunsJobsOffTheCallingThreadAndDropsSupersededOnes) {
   std::mutex mutex;
   std::condition_variable cv;
