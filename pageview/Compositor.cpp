@@ -253,7 +253,7 @@ struct Change {
   int x0, x1;
   bool to_new;
 };
-constexpr int kMaxChanges = 2 * kMaxSpans;
+constexpr int kMaxChanges = 4 * kMaxSpans;  // every edge of both lists can start one
 
 // Where the sorted, disjoint span lists a (before) and b (now) disagree, in order.
 int Changes(const Span* a, int na, const Span* b, int nb, Change* out) {
