@@ -322,34 +322,12 @@ void AddRow(Damage& damage, int y, const Span* pieces, int n, int& open) {
   open = n;
 }
 
-// Pixels whose rank lies in (lo, hi] crossed the front between two frames: each takes the page
-// it shows at threshold now. Returns how many; [x0, x1) grows to hold them.
-int CrossRow(const uint32_t* old_row, const uint32_t* new_row, uint32_t* out, const uint16_t* rank,
-             int n, uint16_t lo, uint16_t hi, uint16_t now, int& x0, int& x1) {
-  int count = 0;
-  const auto take = [&](int x) {
-    if (rank[x] <= lo || rank[x] > hi) return;
-    out[x] = rank[x] <= now ? new_row[x] : old_row[x];
-    ++count;
-    x0 = std::min(x0, x);
-    x1 = std::max(x1, x + 1);
-  };
-  int x = 0;
+void Prefetch(const void* p) {
 #if defined(__SSE2__)
-  // Eight ranks at a time; most such groups have none that crossed. Above lo: the saturating
-  // rank - lo is not 0; at most hi: rank - hi is 0.
-  const __m128i vlo = _mm_set1_epi16(static_cast<short>(lo)),
-                vhi = _mm_set1_epi16(static_cast<short>(hi)), zero = _mm_setzero_si128();
-  for (; x + 8 <= n; x += 8) {
-    const __m128i r = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rank + x));
-    const __m128i crossed = _mm_andnot_si128(_mm_cmpeq_epi16(_mm_subs_epu16(r, vlo), zero),
-                                             _mm_cmpeq_epi16(_mm_subs_epu16(r, vhi), zero));
-    if (_mm_movemask_epi8(crossed) == 0) continue;
-    for (int k = x; k < x + 8; ++k) take(k);
-  }
+  _mm_prefetch(static_cast<const char*>(p), _MM_HINT_T0);
+#else
+  (void)p;
 #endif
-  for (; x < n; ++x) take(x);
-  return count;
 }
 
 }  // namespace
@@ -379,6 +357,7 @@ Transition Transition::Reveal(int pattern, int width, int height, uint64_t seed)
       break;
     case RankShape::kPixels:
       ShuffledRanks(t.ranks_, w * h, seed);
+      t.SortByRank();
       break;
     case RankShape::kRows:
       ShuffledRanks(t.ranks_, h, seed);
@@ -388,6 +367,16 @@ Transition Transition::Reveal(int pattern, int width, int height, uint64_t seed)
       break;
   }
   return t;
+}
+
+void Transition::SortByRank() {
+  // A counting sort: the pixels of rank r are order_[level_start_[r], level_start_[r + 1]).
+  level_start_.assign(size_t{kRankLevels} + 2, 0);
+  for (const uint16_t r : ranks_) ++level_start_[r + 1u];
+  for (size_t r = 1; r < level_start_.size(); ++r) level_start_[r] += level_start_[r - 1];
+  order_.resize(ranks_.size());
+  std::vector<uint32_t> next(level_start_.begin(), level_start_.end() - 1);
+  for (size_t i = 0; i < ranks_.size(); ++i) order_[next[ranks_[i]]++] = static_cast<uint32_t>(i);
 }
 
 void Transition::CheckSizes(const Frame& old_frame, const Frame& new_frame,
@@ -501,23 +490,30 @@ void Transition::ChangePixels(const Frame& old_frame, const Frame& new_frame, Fr
                               uint16_t from, uint16_t to, Damage& damage) const {
   if (from == to) return;
   const uint16_t lo = std::min(from, to), hi = std::max(from, to);
-  const int w = width_;
-  for (int y = 0; y < height_; ++y) {
-    int x0 = w, x1 = 0;
-    const uint16_t* rank = ranks_.data() + static_cast<size_t>(y) * static_cast<size_t>(w);
-    const int count =
-        CrossRow(old_frame.Row(y), new_frame.Row(y), out.Row(y), rank, w, lo, hi, to, x0, x1);
-    if (count == 0) continue;
-    damage.pixels_written += count;
-    // One rectangle for each run of rows that changed, as wide as their changes.
-    if (!damage.rects.empty() && damage.rects.back().Bottom() == y) {
-      Rect& r = damage.rects.back();
-      const int left = std::min(r.x, x0), right = std::max(r.Right(), x1);
-      r = {left, r.y, right - left, r.height + 1};
-    } else {
-      damage.rects.push_back({x0, y, x1 - x0, 1});
+  // The pixels that crossed the front: ranks lo + 1 to hi, one stretch of the order. Forward they
+  // show the new page, backward the old one.
+  const uint32_t* pixel = order_.data() + level_start_[lo + 1u];
+  const uint32_t* const end = order_.data() + level_start_[hi + 1u];
+  if (pixel == end) return;
+  const uint32_t* src = (to > from ? new_frame : old_frame).pixels.data();
+  uint32_t* dst = out.pixels.data();
+  // They lie scattered: each is fetched some pixels ahead, so that memory serves many at once.
+  constexpr ptrdiff_t kAhead = 16;
+  uint32_t first = UINT32_MAX, last = 0;
+  for (; pixel != end; ++pixel) {
+    if (end - pixel > kAhead) {
+      Prefetch(src + pixel[kAhead]);
+      Prefetch(dst + pixel[kAhead]);
     }
+    dst[*pixel] = src[*pixel];
+    first = std::min(first, *pixel);
+    last = std::max(last, *pixel);
   }
+  damage.pixels_written = end - (order_.data() + level_start_[lo + 1u]);
+  // The rows they lie in, whole: they are scattered over the width.
+  const int top = static_cast<int>(first / static_cast<uint32_t>(width_)),
+            bottom = static_cast<int>(last / static_cast<uint32_t>(width_));
+  damage.rects.push_back({0, top, width_, bottom - top + 1});
 }
 
 void Transition::ChangeColumns(const Frame& old_frame, const Frame& new_frame, Frame& out,

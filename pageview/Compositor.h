@@ -54,6 +54,7 @@ class Transition {
                     double p, Damage& damage) const;
 
  private:
+  void SortByRank();
   void CheckSizes(const Frame& old_frame, const Frame& new_frame, const Frame& out) const;
   void ChangeSpans(const Frame& old_frame, const Frame& new_frame, Frame& out, double from,
                    double p, Damage& damage) const;
@@ -66,6 +67,9 @@ class Transition {
   int pattern_ = -1;
   int width_ = 0, height_ = 0;
   std::vector<uint16_t> ranks_;
+  // Pixel ranks only: the pixels by rank, and where each rank's pixels start in that order.
+  std::vector<uint32_t> order_;
+  std::vector<uint32_t> level_start_;
 };
 
 // The building blocks, open for the benchmark and the tests.

@@ -198,8 +198,13 @@ void PageView::paintEvent(QPaintEvent* event) {
     const QRect frame_rect(v.x, v.y, frame.width, frame.height);
     for (const QRect& r : event->region()) {
       const QRect part = r & frame_rect;
-      if (!part.isEmpty()) painter.drawImage(part.topLeft(), image, part.translated(-v.x, -v.y));
+      if (part.isEmpty()) continue;
+      // Clipped to the one rectangle the toolkit copies the part straight; under the event's
+      // clip of many rectangles it would blend span by span, handing the spans to its threads.
+      painter.setClipRect(part);
+      painter.drawImage(part.topLeft(), image, part.translated(-v.x, -v.y));
     }
+    painter.setClipping(false);
   }
   // Outside the visible part (or before the first page) nothing of ours shows; paint it black
   // so that no stale pixels remain anywhere in the widget.
