@@ -7,7 +7,6 @@
 #include <QScreen>
 #include <random>
 #include <utility>
-#include <vector>
 
 namespace brelinde {
 namespace {
