@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs bench/show_run.sh on two builds of the program, one after the other for each of a wipe, a
 # box, a checkerboard, the dissolve and the fade, and prints the CPU of the program and of the X
-# server during transitions side by side, with the reveal patterns' combined cost on each build.
+# server during transitions side by side, with the reveal patterns' combined cost on each build (as a
+# share of a core, and per frame shown).
 # Usage: bench/show_compare.sh BEFORE AFTER [SECONDS]
 #   BEFORE and AFTER are brelinde programs (each with its tools/brelinde-reg beside it, as a build
 #   folder has them); SECONDS per run defaults to 30.
@@ -43,9 +44,15 @@ END {
       count[k, "before"], count[k, "after"]
     if (k != "fade") {
       before += prog[k, "before"] + x[k, "before"]; after += prog[k, "after"] + x[k, "after"]
+      # CPU milliseconds per frame shown: the builds need not reach the same frame rate.
+      if (fps[k, "before"] > 0) before_ms += (prog[k, "before"] + x[k, "before"]) * 10 / fps[k, "before"]
+      if (fps[k, "after"] > 0) after_ms += (prog[k, "after"] + x[k, "after"]) * 10 / fps[k, "after"]
     }
   }
   printf "reveal patterns combined (program + X server): before %.1f, after %.1f", before, after
   if (after > 0) printf ", %.1fx lower", before / after
+  printf "\n"
+  printf "the same per frame shown (CPU ms per frame, summed): before %.2f, after %.2f", before_ms, after_ms
+  if (after_ms > 0) printf ", %.1fx lower", before_ms / after_ms
   printf "\n"
 }' "$OUT/table"
