@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Runs the full-screen show on an Xvfb of its own at 1920 x 1080 and prints what it costs: the
-# CPU share of one core between transitions and during them, the frames per second during
-# transitions (in every view), the time from start to the blank page on the screen, and the
-# peak memory.
+# CPU share of one core between transitions and during them (of the program, and of the X server
+# that takes its frames), the frames per second during transitions (in every view), the time from
+# start to the blank page on the screen, and the peak memory.
 # Usage: bench/show_run.sh [BRELINDE] [SECONDS] [EFFECT] [MONITORS]
 #   BRELINDE defaults to build/brelinde, SECONDS to 45 (at least 30), EFFECT to the stored default,
 #   MONITORS to 1: 2 adds a monitor of 1024 x 768 to the right, 3 one more of 1920 x 1080 (the
@@ -60,13 +60,14 @@ START=$(date +%s%N)
 BRELINDE_FRAME_LOG="$LOG" "$BIN" /s 2>"$WORK/stderr" &
 SHOW_PID=$!
 
-# CPU time of the show (user + system, in clock ticks) every 100 ms.
+# CPU time of the show and of the X server (user + system, in clock ticks) every 100 ms.
 TCK=$(getconf CLK_TCK)
 END=$((START + DURATION * 1000000000))
 while [ "$(date +%s%N)" -lt "$END" ] && kill -0 "$SHOW_PID" 2>/dev/null; do
   read -r -a stat <"/proc/$SHOW_PID/stat"
   # Fields after the command name: utime is field 14, stime 15 (command names have no blanks here).
-  echo "$(date +%s%N) $((stat[13] + stat[14]))" >>"$SAMPLES"
+  read -r -a xstat <"/proc/$XVFB_PID/stat"
+  echo "$(date +%s%N) $((stat[13] + stat[14])) $((xstat[13] + xstat[14]))" >>"$SAMPLES"
   sleep 0.1
 done
 PEAK_KB=$(awk '/^VmHWM:/ {print $2}' "/proc/$SHOW_PID/status")
@@ -91,7 +92,7 @@ file == 1 {  # the frame log: transitions are from a page shown to the transitio
   next
 }
 {  # CPU samples
-  n_s++; st[n_s] = $1 / 1e9; sc[n_s] = $2 / tck
+  n_s++; st[n_s] = $1 / 1e9; sc[n_s] = $2 / tck; xc[n_s] = $3 / tck
 }
 END {
   # Frames per second of each transition.
@@ -114,7 +115,7 @@ END {
     if (open_at != "" && b > open_at) during = 1
     if (near) continue
     share = (sc[i] - sc[i - 1]) / (b - a) * 100
-    if (during) { n_in++; in_share[n_in] = share; in_cpu += sc[i] - sc[i - 1]; in_time += b - a }
+    if (during) { n_in++; in_share[n_in] = share; in_cpu += sc[i] - sc[i - 1]; in_time += b - a; in_x += xc[i] - xc[i - 1] }
     else { n_out++; out_share[n_out] = share; out_cpu += sc[i] - sc[i - 1]; out_time += b - a }
   }
   printf "show on Xvfb %s, %d monitor(s), %d s, %d transitions\n", screen, monitors, duration, n_tr
@@ -123,6 +124,8 @@ END {
   in_mean = -1; if (in_time > 0) in_mean = in_cpu / in_time * 100
   printf "CPU between transitions: %.2f %% of one core (mean over %.1f s; median of 100 ms steps %.1f %%)\n", out_mean, out_time, median(out_share, n_out)
   printf "CPU during transitions:  %.1f %% of one core (mean over %.1f s; median of 100 ms steps %.1f %%)\n", in_mean, in_time, median(in_share, n_in)
+  x_mean = -1; if (in_time > 0) x_mean = in_x / in_time * 100
+  printf "X server CPU during transitions: %.1f %% of one core (mean over %.1f s)\n", x_mean, in_time
   printf "frames per second during transitions: median %.1f (per transition:", median(fps_copy, n_tr)
   for (i = 1; i <= n_tr; i++) printf " %.1f", fps[i]
   printf ")\n"

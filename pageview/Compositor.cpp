@@ -1,6 +1,7 @@
 #include "pageview/Compositor.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <stdexcept>
@@ -100,8 +101,26 @@ void FinishStreamedRows() {
 #endif
 }
 
+bool Avx2Available() {
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+  static const bool available = __builtin_cpu_supports("avx2") != 0;
+  return available;
+#else
+  return false;
+#endif
+}
+
 void BlendRow(const uint32_t* old_row, const uint32_t* new_row, uint32_t* out, int n,
               unsigned weight, Stores stores) {
+  if (Avx2Available()) {
+    BlendRowAvx2(old_row, new_row, out, n, weight, stores);
+  } else {
+    BlendRowBaseline(old_row, new_row, out, n, weight, stores);
+  }
+}
+
+void BlendRowBaseline(const uint32_t* old_row, const uint32_t* new_row, uint32_t* out, int n,
+                      unsigned weight, Stores stores) {
   const uint16_t wb = static_cast<uint16_t>(weight), wa = static_cast<uint16_t>(256 - weight);
 #if defined(__SSE2__)
   if (stores == Stores::kStreamed) {
@@ -203,6 +222,116 @@ void ShuffledRanks(std::vector<uint16_t>& ranks, size_t n, uint64_t seed) {
   }
 }
 
+namespace {
+
+// Frame p's spans of row y, with Render's ends: nothing before the start, everything at the end.
+int SpansAt(const Pattern& pattern, const PatternFrame& frame, int y, Span* spans) {
+  if (!(frame.p > 0)) return 0;  // also NaN
+  if (frame.p >= 1) {
+    spans[0] = {0, frame.width};
+    return 1;
+  }
+  return pattern.spans(frame, y, spans);
+}
+
+// The rank threshold of frame p: no rank is at most 0, every rank at most kRankLevels.
+uint16_t Threshold(double p) {
+  if (!(p > 0)) return 0;
+  if (p >= 1) return kRankLevels;
+  return static_cast<uint16_t>(std::lround(p * kRankLevels));
+}
+
+// The fade's weight of the new page at p, 0 to 256; frames of equal weight are equal.
+unsigned FadeWeight(double p) {
+  if (!(p > 0)) return 0;
+  if (p >= 1) return 256;
+  return static_cast<unsigned>(std::lround(p * 256));
+}
+
+// A piece of a row that shows the other page than before, and the page it shows now.
+struct Change {
+  int x0, x1;
+  bool to_new;
+};
+constexpr int kMaxChanges = 4 * kMaxSpans;  // every edge of both lists can start one
+
+// Where the sorted, disjoint span lists a (before) and b (now) disagree, in order.
+int Changes(const Span* a, int na, const Span* b, int nb, Change* out) {
+  const auto edge = [](const Span* s, int i) { return i % 2 == 0 ? s[i / 2].x0 : s[i / 2].x1; };
+  int count = 0, ia = 0, ib = 0, x = 0;
+  while (ia < 2 * na || ib < 2 * nb) {
+    const int ea = ia < 2 * na ? edge(a, ia) : INT_MAX, eb = ib < 2 * nb ? edge(b, ib) : INT_MAX;
+    const int next = std::min(ea, eb);
+    // Between x and next, an odd edge count means inside a span.
+    const bool in_a = ia % 2 != 0, in_b = ib % 2 != 0;
+    if (in_a != in_b && next > x) {
+      if (count > 0 && out[count - 1].x1 == x && out[count - 1].to_new == in_b) {
+        out[count - 1].x1 = next;
+      } else if (count < kMaxChanges) {
+        out[count++] = {x, next, in_b};
+      }
+    }
+    x = next;
+    if (ea == next) ++ia;
+    if (eb == next) ++ib;
+  }
+  return count;
+}
+
+// The changes of a row as pieces of damage: touching ones merged.
+int Pieces(const Change* changes, int n, Span* out) {
+  int count = 0;
+  for (int i = 0; i < n; ++i) {
+    if (count > 0 && out[count - 1].x1 == changes[i].x0) {
+      out[count - 1].x1 = changes[i].x1;
+    } else {
+      out[count++] = {changes[i].x0, changes[i].x1};
+    }
+  }
+  return count;
+}
+
+// A rectangle of damage may be this much wider than a row's piece it takes in: rows whose change
+// moves by a pixel or two (a circle's edge) then share rectangles, some hundred for a circle
+// rather than two per row, for a few pixels more.
+constexpr int kDamageSlack = 16;
+
+// Adds row y's damaged pieces: the rectangles that reach the row above grow down (and as wide as
+// both) where every piece lies close under its rectangle, new ones start otherwise. open counts
+// the rectangles at the end of damage.rects that reach row y - 1.
+void AddRow(Damage& damage, int y, const Span* pieces, int n, int& open) {
+  if (n > 0 && n == open) {
+    Rect* last = damage.rects.data() + damage.rects.size() - static_cast<size_t>(n);
+    bool close = true;
+    for (int i = 0; i < n && close; ++i) {
+      const int width = std::max(last[i].Right(), pieces[i].x1) - std::min(last[i].x, pieces[i].x0);
+      close = last[i].Bottom() == y && width <= pieces[i].x1 - pieces[i].x0 + kDamageSlack &&
+              width <= last[i].width + kDamageSlack;
+    }
+    if (close) {
+      for (int i = 0; i < n; ++i) {
+        const int x0 = std::min(last[i].x, pieces[i].x0);
+        const int x1 = std::max(last[i].Right(), pieces[i].x1);
+        last[i] = {x0, last[i].y, x1 - x0, last[i].height + 1};
+      }
+      return;
+    }
+  }
+  for (int i = 0; i < n; ++i)
+    damage.rects.push_back({pieces[i].x0, y, pieces[i].x1 - pieces[i].x0, 1});
+  open = n;
+}
+
+void Prefetch(const void* p) {
+#if defined(__SSE2__)
+  _mm_prefetch(static_cast<const char*>(p), _MM_HINT_T0);
+#else
+  (void)p;
+#endif
+}
+
+}  // namespace
+
 Transition Transition::Cut(int width, int height) {
   Transition t;
   t.width_ = width;
@@ -228,6 +357,7 @@ Transition Transition::Reveal(int pattern, int width, int height, uint64_t seed)
       break;
     case RankShape::kPixels:
       ShuffledRanks(t.ranks_, w * h, seed);
+      t.SortByRank();
       break;
     case RankShape::kRows:
       ShuffledRanks(t.ranks_, h, seed);
@@ -239,11 +369,26 @@ Transition Transition::Reveal(int pattern, int width, int height, uint64_t seed)
   return t;
 }
 
-void Transition::Render(const Frame& old_frame, const Frame& new_frame, Frame& out,
-                        double p) const {
+void Transition::SortByRank() {
+  // A counting sort: the pixels of rank r are order_[level_start_[r], level_start_[r + 1]).
+  level_start_.assign(size_t{kRankLevels} + 2, 0);
+  for (const uint16_t r : ranks_) ++level_start_[r + 1u];
+  for (size_t r = 1; r < level_start_.size(); ++r) level_start_[r] += level_start_[r - 1];
+  order_.resize(ranks_.size());
+  std::vector<uint32_t> next(level_start_.begin(), level_start_.end() - 1);
+  for (size_t i = 0; i < ranks_.size(); ++i) order_[next[ranks_[i]]++] = static_cast<uint32_t>(i);
+}
+
+void Transition::CheckSizes(const Frame& old_frame, const Frame& new_frame,
+                            const Frame& out) const {
   if (!old_frame.SameSize(new_frame) || !old_frame.SameSize(out) || out.width != width_ ||
       out.height != height_)
     throw std::invalid_argument("Transition::Render: frame sizes differ");
+}
+
+void Transition::Render(const Frame& old_frame, const Frame& new_frame, Frame& out,
+                        double p) const {
+  CheckSizes(old_frame, new_frame, out);
   if (out.Empty()) return;
   if (!(p > 0)) {  // also NaN
     std::memcpy(out.pixels.data(), old_frame.pixels.data(), out.Bytes());
@@ -257,11 +402,11 @@ void Transition::Render(const Frame& old_frame, const Frame& new_frame, Frame& o
   const Stores stores =
       kCanStream && out.Bytes() > kStreamAbove ? Stores::kStreamed : Stores::kCached;
   if (kind_ == Kind::kFade) {
-    const unsigned weight = static_cast<unsigned>(std::lround(p * 256));
+    const unsigned weight = FadeWeight(p);
     for (int y = 0; y < h; ++y)
       BlendRow(old_frame.Row(y), new_frame.Row(y), out.Row(y), w, weight, stores);
   } else if (const Pattern& pattern = Patterns()[static_cast<size_t>(pattern_)]; !pattern.spans) {
-    const uint16_t threshold = static_cast<uint16_t>(std::lround(p * kRankLevels));
+    const uint16_t threshold = Threshold(p);
     // Pixel ranks run along the rows; column ranks are the same for every row.
     const bool per_pixel = pattern.ranks == RankShape::kPixels;
     for (int y = 0; y < h; ++y) {
@@ -270,7 +415,7 @@ void Transition::Render(const Frame& old_frame, const Frame& new_frame, Frame& o
       SelectRow(old_frame.Row(y), new_frame.Row(y), out.Row(y), rank, w, threshold, stores);
     }
   } else {
-    PatternFrame frame{w, h, p, static_cast<uint16_t>(std::lround(p * kRankLevels)), ranks_.data()};
+    PatternFrame frame{w, h, p, Threshold(p), ranks_.data()};
     Span spans[kMaxSpans];
     int n = 0;
     for (int y = 0, run_end = 0; y < h; ++y) {
@@ -282,6 +427,121 @@ void Transition::Render(const Frame& old_frame, const Frame& new_frame, Frame& o
     }
   }
   if (stores == Stores::kStreamed) FinishStreamedRows();
+}
+
+void Transition::RenderChange(const Frame& old_frame, const Frame& new_frame, Frame& out,
+                              double from, double p, Damage& damage) const {
+  CheckSizes(old_frame, new_frame, out);
+  damage.Clear();
+  if (out.Empty()) return;
+  bool whole = false;
+  switch (kind_) {
+    case Kind::kCut:
+      whole = (from >= 1) != (p >= 1);
+      break;
+    case Kind::kFade:
+      // Every pixel changes with the weight.
+      whole = FadeWeight(from) != FadeWeight(p);
+      break;
+    case Kind::kReveal: {
+      const Pattern& pattern = Patterns()[static_cast<size_t>(pattern_)];
+      if (pattern.spans) {
+        ChangeSpans(old_frame, new_frame, out, from, p, damage);
+      } else if (pattern.ranks == RankShape::kPixels) {
+        ChangePixels(old_frame, new_frame, out, Threshold(from), Threshold(p), damage);
+      } else {
+        ChangeColumns(old_frame, new_frame, out, Threshold(from), Threshold(p), damage);
+      }
+      return;
+    }
+  }
+  if (!whole) return;
+  Render(old_frame, new_frame, out, p);
+  damage.full = true;
+  damage.pixels_written = static_cast<int64_t>(out.pixels.size());
+}
+
+void Transition::ChangeSpans(const Frame& old_frame, const Frame& new_frame, Frame& out,
+                             double from, double p, Damage& damage) const {
+  const Pattern& pattern = Patterns()[static_cast<size_t>(pattern_)];
+  const int w = width_, h = height_;
+  const PatternFrame before{w, h, from, Threshold(from), ranks_.data()};
+  const PatternFrame now{w, h, p, Threshold(p), ranks_.data()};
+  Span a[kMaxSpans], b[kMaxSpans], pieces[kMaxChanges];
+  Change changes[kMaxChanges];
+  int n = 0, n_pieces = 0, open = 0;
+  for (int y = 0, run_end = 0; y < h; ++y) {
+    if (y == run_end) {
+      n = Changes(a, SpansAt(pattern, before, y, a), b, SpansAt(pattern, now, y, b), changes);
+      n_pieces = Pieces(changes, n, pieces);
+      run_end = pattern.run ? std::min(pattern.run(before, y), pattern.run(now, y)) : y + 1;
+    }
+    for (int i = 0; i < n; ++i) {
+      const Change& c = changes[i];
+      const uint32_t* src = (c.to_new ? new_frame : old_frame).Row(y);
+      std::memcpy(out.Row(y) + c.x0, src + c.x0, static_cast<size_t>(c.x1 - c.x0) * 4);
+      damage.pixels_written += c.x1 - c.x0;
+    }
+    AddRow(damage, y, pieces, n_pieces, open);
+  }
+}
+
+void Transition::ChangePixels(const Frame& old_frame, const Frame& new_frame, Frame& out,
+                              uint16_t from, uint16_t to, Damage& damage) const {
+  if (from == to) return;
+  const uint16_t lo = std::min(from, to), hi = std::max(from, to);
+  // The pixels that crossed the front: ranks lo + 1 to hi, one stretch of the order. Forward they
+  // show the new page, backward the old one.
+  const uint32_t* pixel = order_.data() + level_start_[lo + 1u];
+  const uint32_t* const end = order_.data() + level_start_[hi + 1u];
+  if (pixel == end) return;
+  const uint32_t* src = (to > from ? new_frame : old_frame).pixels.data();
+  uint32_t* dst = out.pixels.data();
+  // They lie scattered: each is fetched some pixels ahead, so that memory serves many at once.
+  constexpr ptrdiff_t kAhead = 16;
+  uint32_t first = UINT32_MAX, last = 0;
+  for (; pixel != end; ++pixel) {
+    if (end - pixel > kAhead) {
+      Prefetch(src + pixel[kAhead]);
+      Prefetch(dst + pixel[kAhead]);
+    }
+    dst[*pixel] = src[*pixel];
+    first = std::min(first, *pixel);
+    last = std::max(last, *pixel);
+  }
+  damage.pixels_written = end - (order_.data() + level_start_[lo + 1u]);
+  // The rows they lie in, whole: they are scattered over the width.
+  const int top = static_cast<int>(first / static_cast<uint32_t>(width_)),
+            bottom = static_cast<int>(last / static_cast<uint32_t>(width_));
+  damage.rects.push_back({0, top, width_, bottom - top + 1});
+}
+
+void Transition::ChangeColumns(const Frame& old_frame, const Frame& new_frame, Frame& out,
+                               uint16_t from, uint16_t to, Damage& damage) const {
+  if (from == to) return;
+  const uint16_t lo = std::min(from, to), hi = std::max(from, to);
+  const auto crossed = [&](int x) {
+    return ranks_[static_cast<size_t>(x)] > lo && ranks_[static_cast<size_t>(x)] <= hi;
+  };
+  const auto shows_new = [&](int x) { return ranks_[static_cast<size_t>(x)] <= to; };
+  // The runs of columns that changed, each towards one page, are the damage and what is copied.
+  for (int x = 0; x < width_;) {
+    if (!crossed(x)) {
+      ++x;
+      continue;
+    }
+    int end = x + 1;
+    while (end < width_ && crossed(end) && shows_new(end) == shows_new(x)) ++end;
+    damage.rects.push_back({x, 0, end - x, height_});
+    damage.pixels_written += static_cast<int64_t>(end - x) * height_;
+    x = end;
+  }
+  for (int y = 0; y < height_; ++y) {
+    for (const Rect& r : damage.rects) {
+      const uint32_t* src = (shows_new(r.x) ? new_frame : old_frame).Row(y);
+      std::memcpy(out.Row(y) + r.x, src + r.x, static_cast<size_t>(r.width) * 4);
+    }
+  }
 }
 
 }  // namespace brelinde::pageview

@@ -1,5 +1,6 @@
 #include "pageview/PageViewEngine.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <utility>
@@ -113,6 +114,7 @@ bool PageViewEngine::Accept(RenderResult result, double now) {
   progress_ = 0;
   animating_ = true;
   transition_.Render(previous_, current_, out_, 0.0);
+  rendered_ = 0;
   return true;
 }
 
@@ -124,12 +126,14 @@ void PageViewEngine::SyncStart(double t) {
 bool PageViewEngine::Advance(double now) {
   if (!animating_) return false;
   const double p = duration_ > 0 ? (now - start_) / duration_ : 1.0;
+  // Frames follow from the one before: out_ persists, and only what changed is written.
+  transition_.RenderChange(previous_, current_, out_, rendered_, std::min(1.0, p), damage_);
   if (p >= 1) {
     Finish();
     return false;
   }
   progress_ = p < 0 ? 0 : p;
-  transition_.Render(previous_, current_, out_, progress_);
+  rendered_ = progress_;
   return true;
 }
 

@@ -44,7 +44,11 @@ class PageViewEngine {
   bool Accept(RenderResult result, double now);
 
   // Renders the frame of time now when a transition plays; false once none plays (any more).
+  // Only what changed since the frame before is written: see Changed.
   bool Advance(double now);
+  // What the last Advance changed of Display(), in its coordinates; the step that ends a
+  // transition tells what changed from the last frame to the new page alone.
+  const Damage& Changed() const { return damage_; }
   bool Animating() const { return animating_; }
   // The progress of the transition playing, 0 to 1 (1 when none plays).
   double Progress() const { return progress_; }
@@ -83,6 +87,8 @@ class PageViewEngine {
   Frame previous_;  // the page being left, while a transition plays
   Frame out_;       // the composed frame
   Transition transition_;
+  Damage damage_;
+  double rendered_ = 0;  // the progress out_ shows
   double duration_ = 0, start_ = 0, progress_ = 1;
   std::optional<double> sync_start_;
   bool animating_ = false;

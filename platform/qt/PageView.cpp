@@ -17,6 +17,10 @@ uint64_t FreshSeed() {
   return (static_cast<uint64_t>(device()) << 32) ^ device();
 }
 
+// More rectangles than this are sent as their bounding rectangle: the toolkit flushes and the X
+// server draws a region rectangle by rectangle.
+constexpr size_t kMaxDamageRects = 256;
+
 QImage ImageOf(const pageview::Frame& frame) {
   return QImage(reinterpret_cast<const uchar*>(frame.pixels.data()), frame.width, frame.height,
                 frame.width * 4, QImage::Format_RGB32);
@@ -163,12 +167,32 @@ void PageView::RenderFrame() {
   last_frame_ = now;
   const bool playing = engine_.Advance(now);
   if (playing) ++frames_rendered_;
-  update();
+  UpdateChanged();
   if (playing) {
     paced_window_->requestUpdate();
   } else {
     emit TransitionFinished();
   }
+}
+
+void PageView::UpdateChanged() {
+  // Only what the frame changed goes to the backing store and on to the X server.
+  const pageview::Damage& damage = engine_.Changed();
+  const pageview::Rect& v = engine_.Geometry().visible;
+  if (damage.full) {
+    update(v.x, v.y, v.width, v.height);
+    return;
+  }
+  if (damage.rects.empty()) return;
+  QRect bounds;
+  QRegion region;
+  for (const pageview::Rect& r : damage.rects) {
+    const QRect rect(v.x + r.x, v.y + r.y, r.width, r.height);
+    bounds |= rect;
+    if (damage.rects.size() <= kMaxDamageRects) region += rect;
+  }
+  if (damage.rects.size() > kMaxDamageRects) region = bounds;
+  update(region);
 }
 
 bool PageView::eventFilter(QObject* watched, QEvent* event) {
@@ -186,11 +210,22 @@ void PageView::paintEvent(QPaintEvent* event) {
   const pageview::Frame& frame = engine_.Display();
   const pageview::Rect& v = engine_.Geometry().visible;
   if (!frame.Empty()) {
-    painter.drawImage(QPoint(v.x, v.y), ImageOf(frame));
+    // Only the parts asked for: a frame of a transition may change a band of a few rows.
+    const QImage image = ImageOf(frame);
+    const QRect frame_rect(v.x, v.y, frame.width, frame.height);
+    for (const QRect& r : event->region()) {
+      const QRect part = r & frame_rect;
+      if (part.isEmpty()) continue;
+      // Clipped to the one rectangle the toolkit copies the part straight; under the event's
+      // clip of many rectangles it would blend span by span, handing the spans to its threads.
+      painter.setClipRect(part);
+      painter.drawImage(part.topLeft(), image, part.translated(-v.x, -v.y));
+    }
+    painter.setClipping(false);
   }
   // Outside the visible part (or before the first page) nothing of ours shows; paint it black
   // so that no stale pixels remain anywhere in the widget.
-  QRegion rest = QRegion(event->rect()) - QRect(v.x, v.y, frame.width, frame.height);
+  QRegion rest = event->region() - QRect(v.x, v.y, frame.width, frame.height);
   for (const QRect& r : rest) painter.fillRect(r, Qt::black);
 }
 

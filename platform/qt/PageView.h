@@ -83,6 +83,7 @@ class PageView : public QWidget, public TWebBrowserView {
   void OnResult(pageview::RenderResult result);
   void RequestFrame();
   void RenderFrame();
+  void UpdateChanged();
 
   pageview::PageViewEngine engine_;
   std::unique_ptr<pageview::RenderWorker> worker_;

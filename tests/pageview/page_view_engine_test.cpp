@@ -121,6 +121,31 @@ TEST_F(EngineTest, ANavigationDuringATransitionFinishesItAtOnce) {
   EXPECT_TRUE(engine_.Animating());
 }
 
+// A frame writes and reports only what its step changed; the step that ends the transition
+// reports the rest. A fade changes every pixel.
+TEST_F(EngineTest, AFrameChangesOnlyWhatItsStepTurned) {
+  engine_.Navigate(Blank(Reveal(5)));  // wipe down, 3 s
+  RunJobs(0);
+  engine_.Navigate(Page(kFade, "red", kRed));
+  RunJobs(10.0);
+  ASSERT_TRUE(engine_.Animating());
+  const auto band = [](int y0, int y1) { return std::vector<Rect>{Rect{0, y0, kW, y1 - y0}}; };
+  ASSERT_TRUE(engine_.Advance(11.5));  // rows whose centres lie above half the height
+  EXPECT_EQ(engine_.Changed().rects, band(0, kH / 2));
+  ASSERT_TRUE(engine_.Advance(11.5 + 3.0 * 2 / kH));  // two rows further
+  EXPECT_EQ(engine_.Changed().rects, band(kH / 2, kH / 2 + 2));
+  EXPECT_EQ(engine_.Changed().pixels_written, 2 * kW);
+  EXPECT_FALSE(engine_.Changed().full);
+  EXPECT_FALSE(engine_.Advance(14.0));
+  EXPECT_EQ(engine_.Changed().rects, band(kH / 2 + 2, kH));
+  EXPECT_TRUE(Is(engine_.Display(), kRed));
+
+  engine_.Navigate(Page(kFade, "blue", kBlue));  // the red page's exit is a fade
+  RunJobs(20.0);
+  ASSERT_TRUE(engine_.Advance(20.5));
+  EXPECT_TRUE(engine_.Changed().full);
+}
+
 TEST_F(EngineTest, ALaterNavigationSupersedesOneStillLoading) {
   engine_.Navigate(Blank(kFade));
   RunJobs(0);

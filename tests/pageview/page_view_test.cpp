@@ -6,10 +6,13 @@
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QSignalSpy>
 #include <QTest>
+#include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 #include "platform/Errors.h"
 #include "show/SlidePages.h"
@@ -148,6 +151,44 @@ TEST_F(PageViewTest, PlaysTheTransitionFramePacedAndThenStaysIdle) {
   QTest::qWait(300);
   EXPECT_EQ(view_->Paints(), paints);
   EXPECT_EQ(view_->FramesRendered(), rendered);
+}
+
+// Records the area each paint of a widget was asked to cover.
+class PaintAreas : public QObject {
+ public:
+  explicit PaintAreas(QWidget* widget) { widget->installEventFilter(this); }
+  std::vector<int64_t> areas;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) {
+      int64_t area = 0;
+      for (const QRect& r : static_cast<QPaintEvent*>(event)->region())
+        area += int64_t{r.width()} * r.height();
+      areas.push_back(area);
+    }
+    return false;
+  }
+};
+
+// A wipe's frames repaint the band they change, not the view; the window ends on the new page.
+TEST_F(PageViewTest, ARevealRepaintsOnlyWhatItsFramesChange) {
+  Show(dir_.Write(
+      "blank.htm",
+      BuildBlankPage(
+          "<meta http-equiv=Page-Exit content=revealTrans(Duration=0.5,transition=5)>")));
+  PaintAreas paints(view_);
+  QSignalSpy finished(view_, &PageView::TransitionFinished);
+  Show(Page("", "red", {220, 20, 20}));
+  ASSERT_TRUE(finished.wait(5000));
+  ASSERT_GE(paints.areas.size(), 5u);
+  // The first paint shows the transition's start whole; later ones a band each.
+  const int64_t view_area = int64_t{kW} * kH;
+  const size_t small = static_cast<size_t>(std::count_if(
+      paints.areas.begin() + 1, paints.areas.end(), [&](int64_t a) { return a <= view_area / 4; }));
+  EXPECT_GE(small, paints.areas.size() - 2) << "of " << paints.areas.size() << " paints";
+  const QImage shown = window_->grab().toImage();
+  EXPECT_TRUE(Near(shown.pixel(kW / 2, kH - 1), 0xFFDC1414u, 8));
 }
 
 TEST_F(PageViewTest, ANavigationDuringATransitionCutsToItsPageAtOnce) {

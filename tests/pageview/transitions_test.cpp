@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <numbers>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "pageview/Compositor.h"
@@ -378,5 +380,118 @@ TEST(Transitions, RowsOfARunShareTheirSpans) {
     }
   }
 }
+
+// Every transition the compositor plays: the 23 reveal patterns (a random pick is one of them),
+// the fade and the cut.
+std::vector<Transition> EveryTransition(int w, int h) {
+  std::vector<Transition> all;
+  for (int pattern = 0; pattern < kPatternCount; ++pattern)
+    all.push_back(Transition::Reveal(pattern, w, h, 77));
+  all.push_back(Transition::Fade(w, h));
+  all.push_back(Transition::Cut(w, h));
+  return all;
+}
+
+std::string NameOf(const Transition& t) {
+  if (t.kind() == Transition::Kind::kFade) return "fade";
+  if (t.kind() == Transition::Kind::kCut) return "cut";
+  return std::string(Patterns()[static_cast<size_t>(t.pattern())].name);
+}
+
+// The index of the first pixel where a and b differ, or -1.
+long FirstDifference(const Frame& a, const Frame& b) {
+  const auto [ia, ib] = std::mismatch(a.pixels.begin(), a.pixels.end(), b.pixels.begin());
+  return ia == a.pixels.end() ? -1 : static_cast<long>(ia - a.pixels.begin());
+}
+
+// A frame made from the frame before it must be the frame rendered whole, whatever the steps
+// between them, and its damage must hold every pixel that changed.
+TEST(Transitions, FramesMadeFromTheFrameBeforeEqualWholeFrames) {
+  // Uneven steps, as a loaded machine plays them: tiny, repeated, large, one back, past the end.
+  const std::vector<double> steps = {0.0, 0.004, 0.004, 0.011, 0.09,  0.0901, 0.27, 0.26,
+                                     0.5, 0.73,  0.731, 0.95,  0.999, 1.0,    1.2};
+  // Odd sizes, and one large enough for the streamed stores of whole frames.
+  for (const Size s : {Size{161, 121}, Size{7, 5}, Size{90, 151}, Size{1283, 817}}) {
+    const Frame a = OldFrame(s.w, s.h), b = NewFrame(s.w, s.h);
+    for (const Transition& t : EveryTransition(s.w, s.h)) {
+      SCOPED_TRACE(testing::Message() << NameOf(t) << " " << s.w << "x" << s.h);
+      Frame out(s.w, s.h, 0), whole(s.w, s.h, 0);
+      Damage damage;
+      t.Render(a, b, out, 0.0);
+      double from = 0.0;
+      for (const double p : steps) {
+        const Frame before = out;
+        t.RenderChange(a, b, out, from, p, damage);
+        t.Render(a, b, whole, p);
+        ASSERT_EQ(FirstDifference(out, whole), -1) << "from " << from << " to " << p;
+        std::vector<uint8_t> covered(out.pixels.size(), damage.full ? 1 : 0);
+        for (const Rect& r : damage.rects) {
+          ASSERT_EQ(Intersect(r, Rect{0, 0, s.w, s.h}), r) << "damage outside the frame";
+          for (int y = r.y; y < r.Bottom(); ++y)
+            for (int x = r.x; x < r.Right(); ++x) covered[static_cast<size_t>(y * s.w + x)] = 1;
+        }
+        for (size_t k = 0; k < covered.size(); ++k)
+          ASSERT_TRUE(covered[k] || before.pixels[k] == out.pixels[k])
+              << "pixel " << k << " changed outside the damage, from " << from << " to " << p;
+        from = p;
+      }
+    }
+  }
+}
+
+// Played forward, a reveal writes each pixel once over the whole transition: a frame costs what
+// it changes. Its damage stays near that (a circle's edge gets some slack per row).
+TEST(Transitions, ARevealPlayedForwardWritesEachPixelOnce) {
+  const int w = 320, h = 180, frames = 180;
+  const Frame a = OldFrame(w, h), b = NewFrame(w, h);
+  for (int pattern = 0; pattern < kPatternCount; ++pattern) {
+    SCOPED_TRACE(Patterns()[static_cast<size_t>(pattern)].name);
+    const Transition t = Transition::Reveal(pattern, w, h, 5);
+    Frame out(w, h, 0);
+    Damage damage;
+    t.Render(a, b, out, 0.0);
+    int64_t written = 0, damaged = 0;
+    for (int i = 1; i <= frames; ++i) {
+      t.RenderChange(a, b, out, (i - 1.0) / frames, static_cast<double>(i) / frames, damage);
+      EXPECT_FALSE(damage.full);
+      written += damage.pixels_written;
+      for (const Rect& r : damage.rects) damaged += static_cast<int64_t>(r.width) * r.height;
+    }
+    EXPECT_EQ(written, int64_t{w} * h);
+    EXPECT_EQ(FirstDifference(out, b), -1);
+    // The dissolve's crossed pixels lie in every row; the others damage a small part of a frame.
+    if (pattern != 12) {
+      EXPECT_LE(damaged, int64_t{frames} * w * h / 10);
+    }
+  }
+}
+
+// The AVX2 blend must give the bytes of the baseline for every pair of channel values and every
+// weight, with ordinary and streamed stores, from any alignment, to the last pixel of a row.
+TEST(Transitions, BlendPathsGiveTheSameBytes) {
+  if (!Avx2Available()) GTEST_SKIP() << "this processor has no AVX2";
+  // Each pixel's four channels hold four (old, new) pairs: 16384 pixels hold all 65536.
+  const int n = 16384;
+  std::vector<uint32_t> a(n), b(n);
+  for (uint32_t i = 0; i < 65536; ++i) {
+    const uint32_t shift = (i % 4) * 8;
+    a[i / 4] |= (i & 0xFF) << shift;
+    b[i / 4] |= (i >> 8) << shift;
+  }
+  std::vector<uint32_t> baseline(n + 8), avx2(n + 8);
+  for (unsigned weight = 0; weight <= 256; ++weight) {
+    for (const Stores stores : {Stores::kCached, Stores::kStreamed}) {
+      for (const int shift : {0, 1, 3}) {
+        const int count = n - shift - 5;  // an uneven end
+        BlendRowBaseline(a.data(), b.data(), baseline.data() + shift, count, weight, stores);
+        BlendRowAvx2(a.data(), b.data(), avx2.data() + shift, count, weight, stores);
+        FinishStreamedRows();
+        ASSERT_EQ(baseline, avx2) << "weight " << weight << " shift " << shift
+                                  << (stores == Stores::kStreamed ? " streamed" : "");
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace brelinde::pageview
