@@ -239,12 +239,13 @@ void TConfigDialog::changeEvent(QEvent* event) {
   QDialog::changeEvent(event);
   // The dialog has no minimise; a window manager that offers one anyway (openbox draws its button
   // and menu entry on every titled window) gets the dialog straight back.
-  if (event->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMinimized))
+  if (event->type() == QEvent::WindowStateChange && windowState().testFlag(Qt::WindowMinimized)) {
     QTimer::singleShot(0, this, [this] {
       if (!isVisible()) return;
       setWindowState(windowState() & ~Qt::WindowMinimized);
       activateWindow();
     });
+  }
 }
 
 void TConfigDialog::closeEvent(QCloseEvent* event) {
