@@ -22,6 +22,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QTimer>
 #include <QWindow>
 #include <stdexcept>
 #include <string>
@@ -232,6 +233,19 @@ std::string TConfigDialog::FocusedControl() const {
     }
   }
   return {};
+}
+
+void TConfigDialog::changeEvent(QEvent* event) {
+  QDialog::changeEvent(event);
+  // The dialog has no minimise; a window manager that offers one anyway (openbox draws its button
+  // and menu entry on every titled window) gets the dialog straight back.
+  if (event->type() == QEvent::WindowStateChange && windowState().testFlag(Qt::WindowMinimized)) {
+    QTimer::singleShot(0, this, [this] {
+      if (!isVisible()) return;
+      setWindowState(windowState() & ~Qt::WindowMinimized);
+      activateWindow();
+    });
+  }
 }
 
 void TConfigDialog::closeEvent(QCloseEvent* event) {

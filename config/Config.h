@@ -43,6 +43,7 @@ class TConfigDialog : public QDialog, public TDialogWindow {
   void Close() override { close(); }
 
  protected:
+  void changeEvent(QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
 

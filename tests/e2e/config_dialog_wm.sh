@@ -8,7 +8,9 @@ REG=$2
 GRAB=$3
 . "$(dirname "$0")/show_lib.sh"
 WM_PID=
+HOST_PID=
 end_all() {
+  [ -n "$HOST_PID" ] && kill "$HOST_PID" 2>/dev/null && wait "$HOST_PID" 2>/dev/null
   [ -n "$WM_PID" ] && kill "$WM_PID" 2>/dev/null && wait "$WM_PID" 2>/dev/null
   cleanup
 }
@@ -106,7 +108,41 @@ xdotool mousemove --window "$win" 465 380 click 1  # Abbrechen
 wait_end
 check '[ "$CODE" = 0 ]' "Abbrechen ended the program with $CODE"
 
-# 2. "Effect" stored as a string: the error box, titled with the application's title, then the
+# 2. However it is started (no argument, /c, /c with a host window), the manager is given a dialog
+# of fixed size and so offers neither resize nor maximise. Openbox still offers minimise (its button
+# and menu entry are on every titled window); the dialog refuses it: it is back at once, active,
+# and so is a host the manager hid with it.
+xmessage -name brelinde-host -title brelinde-host host >/dev/null 2>&1 &
+HOST_PID=$!
+host=$(timeout 10 xdotool search --sync --onlyvisible --name '^brelinde-host$' | head -n1)
+[ -n "$host" ] || die "no host window"
+viewable() { [[ "$(xwininfo -id "$1" 2>/dev/null)" == *"Map State: IsViewable"* ]]; }
+restored() {
+  viewable "$win" && viewable "$host" && [[ "$(xprop -id "$win" WM_STATE)" == *"state: Normal"* ]] &&
+    [ "$(xdotool getactivewindow 2>/dev/null)" = "$win" ]
+}
+for args in "" /c "/c:$host"; do
+  start '^Kaltvor - Brelinde$' $args
+  what="the dialog (${args:-no argument})"
+  type=$(prop "$win" _NET_WM_WINDOW_TYPE)
+  check '[[ "$type" == _NET_WM_WINDOW_TYPE_DIALOG* ]]' "$what is of type $type"
+  size=$(xprop -id "$win" WM_NORMAL_HINTS)
+  min=$(sed -n 's/.*minimum size: //p' <<<"$size")
+  max=$(sed -n 's/.*maximum size: //p' <<<"$size")
+  check '[ -n "$min" ] && [ "$min" = "$max" ]' "$what has no fixed size: minimum '$min', maximum '$max'"
+  actions=$(prop "$win" _NET_WM_ALLOWED_ACTIONS)
+  check '[[ "$actions" != *_NET_WM_ACTION_RESIZE* && "$actions" != *_NET_WM_ACTION_MAXIMIZE* ]]' \
+    "$what may be resized or maximised: $actions"
+  xdotool windowminimize "$win"
+  sleep 0.3  # the manager has hidden it by now
+  check 'wait_until 3 restored' "$what stays minimised: $(xwininfo -id "$win" | grep 'Map State'), \
+host $(xwininfo -id "$host" | grep 'Map State'), active $(xdotool getactivewindow 2>&1)"
+  xdotool mousemove --window "$win" 465 380 click 1  # Abbrechen
+  wait_end
+  check '[ "$CODE" = 0 ]' "Abbrechen on $what ended the program with $CODE"
+done
+
+# 3. "Effect" stored as a string: the error box, titled with the application's title, then the
 # dialog with the caption of its form data. The manager's close command (Alt+F4) takes the
 # Abbrechen way: the program ends with 0 and the bad value stays.
 "$REG" add "$key" /v Effect /t REG_SZ /d 5 /f >/dev/null || die "reg add Effect"
