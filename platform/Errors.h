@@ -32,6 +32,15 @@ inline constexpr std::string_view kNoDisplaySet =
     "Keine X-Anzeige: die Umgebungsvariable DISPLAY ist nicht gesetzt.";
 inline constexpr std::string_view kDisplayUnreachable =
     "Die X-Anzeige \"%s\" ist nicht erreichbar.";
+inline constexpr std::string_view kJournalUnusable =
+    "Wiederherstellungsdatei \"%s\" kann nicht geschrieben werden (%s): die Vorführung lässt "
+    "die Werte anderer Programme unverändert.";
+inline constexpr std::string_view kJournalUnreadable =
+    "Wiederherstellungsdatei \"%s\" ist unlesbar und bleibt unverändert.";
+inline constexpr std::string_view kRecoveryIncomplete =
+    "Wiederherstellung aus \"%s\" unvollständig, nächster Versuch beim nächsten Start: %s";
+inline constexpr std::string_view kDisplayLost =
+    "Die Verbindung zur X-Anzeige ist verloren: die Vorführung endet.";
 inline constexpr std::string_view kNoSuchWindow = "Das Fenster %s existiert nicht.";
 }  // namespace msg
 

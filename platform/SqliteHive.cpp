@@ -70,7 +70,7 @@ int WaitWhileBusy(void*, int count) {
   thread_local std::chrono::steady_clock::time_point since;
   const auto now = std::chrono::steady_clock::now();
   if (count == 0) since = now;
-  if (now - since >= std::chrono::milliseconds(kHiveBusyTimeoutMs)) return 0;
+  if (now - since >= std::chrono::milliseconds(HiveWaitLimit())) return 0;
   std::this_thread::sleep_for(std::chrono::milliseconds(1));
   return 1;
 }
@@ -242,7 +242,7 @@ int SqliteHive::Retrying(const std::function<int()>& step) {
   // journal mode, a rollback journal that looks hot for a moment) come back at once: those wait
   // here, up to the same timeout.
   const auto deadline =
-      std::chrono::steady_clock::now() + std::chrono::milliseconds(kHiveBusyTimeoutMs);
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(HiveWaitLimit());
   for (;;) {
     const int rc = step();
     if ((rc & 0xff) != SQLITE_BUSY && (rc & 0xff) != SQLITE_LOCKED) return rc;

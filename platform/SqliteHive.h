@@ -25,7 +25,8 @@ namespace brelinde {
 // unset, empty or not an absolute path.
 std::string DefaultHivePath();
 
-// How long a write waits for another process's write to finish before it fails.
+// How long a write waits by default for another process's write to finish before it fails
+// (SetHiveWaitLimit changes it).
 inline constexpr int kHiveBusyTimeoutMs = 5000;
 
 class SqliteHive final : public Hive {

@@ -156,6 +156,7 @@ class VazurorTest : public ::testing::Test {
   void SetUp() override {
     fs::create_directory(dir_.Path() + "/tmp");
     fake_->temp_path = dir_.Path() + "/tmp/";
+    fake_->state_path = dir_.Path() + "/state";
     fake_->cursor = {500, 500};
     fake_->scroll_metric = 16;
     hive_ = std::make_unique<SqliteHive>(dir_.Path() + "/registry.db");
