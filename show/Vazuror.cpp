@@ -87,7 +87,8 @@ std::exception_ptr UndoShowChanges(TVazuror& show, const std::vector<std::string
       first);
   System& sys = Sys();
   for (const std::string& file : files) {
-    if (sys.RemoveFile(file) || !PathExists(file)) show.Journal().ForgetFile(file);
+    // Something other than our file at that path (a folder, a link) was never written by us.
+    if (sys.RemoveFile(file) || !IsOwnRegularFile(file)) show.Journal().ForgetFile(file);
   }
   return first;
 }
