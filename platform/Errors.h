@@ -18,6 +18,8 @@ inline constexpr std::string_view kHiveUnusable =
     "Registrierungsdatei \"%s\" ist nicht verwendbar (%s): gespeicherte Werte werden nicht "
     "gelesen, Schreiben schlägt fehl, die Datei bleibt unverändert.";
 // Why a hive call failed, as its LastError and the line above give it.
+inline constexpr std::string_view kHiveBusy = "belegt von einem anderen Programm (%s)";
+inline constexpr std::string_view kHiveFull = "kein Platz auf dem Datenträger (%s)";
 inline constexpr std::string_view kHiveNoHomeFolder = "kein Benutzerordner";
 inline constexpr std::string_view kHiveKeyGone = "Schlüssel \"%s\" existiert nicht mehr";
 inline constexpr std::string_view kHiveRootNotDeleted = "der Wurzelschlüssel wird nicht gelöscht";

@@ -51,6 +51,16 @@ bool RecordBeforeChange(TRegistry& reg, const char* key, const char* name) {
   return !before || journal->RecordValue(key, name, *before);
 }
 
+// The change of a recorded value. A write that fails changed nothing: its record goes with it.
+void WriteRecorded(const char* key, const char* name, const std::function<void()>& write) {
+  try {
+    write();
+  } catch (const std::exception&) {
+    if (TRecoveryJournal* journal = ShowJournal()) journal->ForgetValue(key, name);
+    throw;
+  }
+}
+
 // One restoring step of the end. A failure on a value the show changed puts the value back as
 // recorded; a value the show did not change is none of its business. The first failure is kept
 // for the one report.
@@ -103,7 +113,8 @@ void MuteNavigationSound() {
   if (reg.ValueExists(kDefaultValue)) {
     const std::string sound = reg.ReadString(kDefaultValue);
     if (!RecordBeforeChange(reg, kNavigatingKey, kDefaultValue)) return;
-    reg.WriteString(kDefaultValue, sound + std::string(kSoundMarker));
+    WriteRecorded(kNavigatingKey, kDefaultValue,
+                  [&] { reg.WriteString(kDefaultValue, sound + std::string(kSoundMarker)); });
   }
   reg.CloseKey();
 }
@@ -126,8 +137,9 @@ void EnablePageTransitions() {
   if (reg.ValueExists(kPageTransitions)) {
     const bool was_off = reg.ReadInteger(kPageTransitions) == 0;
     if (!RecordBeforeChange(reg, kBrowserMainKey, kPageTransitions)) return;
+    WriteRecorded(kBrowserMainKey, kPageTransitions,
+                  [&] { reg.WriteInteger(kPageTransitions, 1); });
     RestoreTransitionsOff = was_off;
-    reg.WriteInteger(kPageTransitions, 1);
   }
   reg.CloseKey();
 }
