@@ -1,5 +1,6 @@
 #include "show/Vazuror.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -306,9 +307,12 @@ void TVazuror::ShowNextPicture() {
   Image1.Picture.SaveToFile(FPictureFile);
   const int picture_width = Image1.Width;
   const int picture_height = Image1.Height;
-  const std::string_view fit = FitAttribute(Width(), Height(), picture_width, picture_height);
+  // A window of no size (no output active) still gets a page the view can lay out.
+  const int width = std::max(1, Width());
+  const int height = std::max(1, Height());
+  const std::string_view fit = FitAttribute(width, height, picture_width, picture_height);
   FTransitionMeta = TransitionMeta(FEffect);
-  WritePage(BuildSlidePage(FTransitionMeta, Width(), Height(), FPictureFile, fit));
+  WritePage(BuildSlidePage(FTransitionMeta, width, height, FPictureFile, fit));
   WebBrowser1.Navigate(FPageFile);
   WebBrowser1.SetVisible(true);
 }

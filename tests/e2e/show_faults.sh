@@ -28,7 +28,7 @@ journals_gone() { [ -z "$(ls -A "$JOURNALS" 2>/dev/null)" ]; }
 # The temp files the running show has recorded in its journal.
 journal_files() {
   cat "$JOURNALS"/show-*.journal 2>/dev/null | sed -n 's/^file =//p' | while read -r hex; do
-    printf '%s\n' "$hex" | xxd -r -p; echo
+    printf '%b\n' "$(sed 's/../\\x&/g' <<<"$hex")"
   done
 }
 

@@ -771,6 +771,15 @@ TEST_F(VazurorTest, FailedActivationLeavesTheTimerNothingToDo) {
   EXPECT_TRUE(reported_.empty());
 }
 
+// No active output: the window has no size, the page is laid out for 1 x 1.
+TEST_F(VazurorTest, WindowOfNoSizeGetsPagesOfAtLeastOnePixel) {
+  window_.screen = {0, 0, 0, 0};
+  CreateAndActivate();
+  ASSERT_EQ(TicksToNextPicture(), 21);
+  EXPECT_NE(browser_.navigations.back().page.find("width=\"1\" height=\"1\""), std::string::npos)
+      << browser_.navigations.back().page;
+}
+
 TEST_F(VazurorTest, PreviewOfWindowZeroFailsBeforeChangingAnything) {
   RunMode = rmPreview;
   ParentWindow = 0;
