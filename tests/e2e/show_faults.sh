@@ -32,8 +32,12 @@ journal_files() {
   done
 }
 
-start() {  # start ARGS...: the program in the background, stderr kept
-  "$BIN" "$@" 2>"$WORK/stderr" &
+start() {  # start ARGS...: the program in the background, stderr kept (under FSIZE KiB, if set)
+  if [ -n "${FSIZE:-}" ]; then
+    (ulimit -f "$FSIZE" && exec "$BIN" "$@") 2>"$WORK/stderr" &
+  else
+    "$BIN" "$@" 2>"$WORK/stderr" &
+  fi
   SHOW_PID=$!
 }
 # The show's own full-screen window and its error box (the box is the one that is not 1280 wide).
@@ -174,8 +178,9 @@ unlock_hive() {
 fault_on() {
   case $1 in
     tmp-full)
-      [ $ROOT = 1 ] || return 2
-      mount_tmpfs "$TMPDIR" 64k && fill_up "$TMPDIR" ;;
+      # Without root a file-size limit stands in: no file may grow past 2 KiB (the blank page
+      # fits, a picture does not, nor a write of the hive).
+      if [ $ROOT = 1 ]; then mount_tmpfs "$TMPDIR" 64k && fill_up "$TMPDIR"; else FSIZE=2; fi ;;
     tmp-readonly)
       if [ $ROOT = 1 ]; then mount_tmpfs "$TMPDIR" 64k && mount -o remount,ro "$TMPDIR"; else chmod 500 "$TMPDIR"; fi ;;
     tmp-unusable) rmdir "$TMPDIR" && touch "$TMPDIR" ;;
@@ -204,7 +209,7 @@ fault_off() {
     tmp-full | tmp-readonly | hive-readonly | hive-full)
       local m=$TMPDIR
       [[ $1 == hive-* ]] && m="$XDG_CONFIG_HOME/brelinde"
-      [ $ROOT = 1 ] || { chmod 700 "$m"; chmod 600 "$HIVE" 2>/dev/null; return; }
+      [ $ROOT = 1 ] || { FSIZE=; chmod 700 "$m"; chmod 600 "$HIVE" 2>/dev/null; return; }
       # Whatever the show left on the file system counts.
       [[ $1 == tmp-* ]] && ls -A "$m" | grep -v '^filler$' >"$WORK/left"
       umount "$m" ;;
@@ -258,7 +263,7 @@ fault_case() {  # fault_case CASE END REPORT
     kill -TERM "$SHOW_PID"
   fi
   ends_within 2 "$case, $end"
-  grep -qF -- "$report" "$WORK/stderr" || fail "$case: no clear report ('$report'); stderr: $(cat "$WORK/stderr")"
+  grep -qE -- "$report" "$WORK/stderr" || fail "$case: no clear report ('$report'); stderr: $(cat "$WORK/stderr")"
   fault_off "$case"
   [ -s "$WORK/left" ] && fail "$case: left on its file system: $(cat "$WORK/left")"
   temp_folder_empty || fail "$case: temp files left: $(ls -A "$TMPDIR")"
@@ -272,7 +277,7 @@ echo "faults of a user's machine"
 while IFS='|' read -r case report; do
   for end in key term; do fault_case "$case" "$end" "$report"; done
 done <<'CASES'
-tmp-full|kann nicht erstellt werden
+tmp-full|kann nicht erstellt werden|Fehler beim Setzen der Daten
 tmp-readonly|ist nicht verwendbar
 tmp-unusable|ist nicht verwendbar
 hive-folder|ist nicht verwendbar
