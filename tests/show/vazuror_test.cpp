@@ -892,7 +892,9 @@ TEST_F(VazurorTest, NextRunRepairsACrashBetweenAnyTwoStepsOfTheShow) {
       for (const auto& [path, bytes] : crash.state_files) WriteWholeFile(path, bytes);
       for (const auto& [path, bytes] : crash.temp_files) WriteWholeFile(path, bytes);
       hive_->DeleteValue(kSoundKey, "");
-      if (crash.sound) ASSERT_TRUE(hive_->SetValue(kSoundKey, "", *crash.sound));
+      if (crash.sound) {
+        ASSERT_TRUE(hive_->SetValue(kSoundKey, "", *crash.sound));
+      }
       ASSERT_TRUE(hive_->SetValue(kMainKey, "Page_Transitions", *crash.transitions));
 
       // Whether the journal at the crash still held the value: the show had not undone it yet.
