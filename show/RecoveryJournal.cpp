@@ -213,7 +213,8 @@ std::optional<TRecoveryJournal> TRecoveryJournal::Load(const std::string& path) 
       has_started = true;
     } else if (kind == "value" && fields >> a >> b >> c >> d) {
       auto key = Unhex(a), name = Unhex(b), data = Unhex(d);
-      if (!key || !name || !data || c.find_first_not_of("0123456789") != std::string::npos)
+      if (!key || !name || !data || c.empty() || c.size() > 10 ||
+          c.find_first_not_of("0123456789") != std::string::npos)
         return std::nullopt;
       j.values_.push_back({*key, *name, RegValue{static_cast<uint32_t>(std::stoul(c)), *data}});
     } else if (kind == "file" && fields >> a) {

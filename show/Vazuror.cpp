@@ -415,8 +415,10 @@ void FinishShow() {
 }
 
 void FinishShowWithoutWindow() {
+  // Also after FinishShow began: the display may have gone in the middle of it. Putting back
+  // twice leaves what putting back once leaves.
   TVazuror* show = Vazuror;
-  if (!show || show->FShowEnded) return;
+  if (!show) return;
   show->FShowEnded = true;
   std::vector<std::string> files = {show->FPageFile, show->FPictureFile};
   files.insert(files.end(), show->FEarlierFiles.begin(), show->FEarlierFiles.end());

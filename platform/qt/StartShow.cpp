@@ -75,7 +75,7 @@ class StopSignals {
 // values and files are put back before the process ends. Nothing after that may touch the dead
 // connection, so the process ends here.
 void EndWithoutDisplay() {
-  if (!Vazuror || Vazuror->Ended()) return;
+  if (!Vazuror) return;  // the show object is gone: the show ended in order
   std::fprintf(stderr, "brelinde: %s\n", msg::kDisplayLost.data());
   FinishShowWithoutWindow();
   std::fflush(nullptr);
