@@ -10,6 +10,7 @@
 #include "platform/qt/ShowWindow.h"
 #include "protocol/ScreenSaver.h"
 #include "protocol/StartUp.h"
+#include "show/RecoveryJournal.h"
 
 namespace {
 
@@ -28,6 +29,7 @@ int main(int argc, char** argv) {
   brelinde::SetApplicationArguments(argc, argv);
   const std::vector<std::string> args(argv, argv + argc);
   brelinde::StartUpModes modes;
+  modes.recover = brelinde::RecoverAbandonedShows;
   modes.change_password = [] { brelinde::ChangePassword(); };
   modes.start_show = [] {
     RequireDisplay();

@@ -18,6 +18,8 @@ inline constexpr std::string_view kHiveUnusable =
     "Registrierungsdatei \"%s\" ist nicht verwendbar (%s): gespeicherte Werte werden nicht "
     "gelesen, Schreiben schlägt fehl, die Datei bleibt unverändert.";
 // Why a hive call failed, as its LastError and the line above give it.
+inline constexpr std::string_view kHiveBusy = "belegt von einem anderen Programm (%s)";
+inline constexpr std::string_view kHiveFull = "kein Platz auf dem Datenträger (%s)";
 inline constexpr std::string_view kHiveNoHomeFolder = "kein Benutzerordner";
 inline constexpr std::string_view kHiveKeyGone = "Schlüssel \"%s\" existiert nicht mehr";
 inline constexpr std::string_view kHiveRootNotDeleted = "der Wurzelschlüssel wird nicht gelöscht";
@@ -32,6 +34,15 @@ inline constexpr std::string_view kNoDisplaySet =
     "Keine X-Anzeige: die Umgebungsvariable DISPLAY ist nicht gesetzt.";
 inline constexpr std::string_view kDisplayUnreachable =
     "Die X-Anzeige \"%s\" ist nicht erreichbar.";
+inline constexpr std::string_view kJournalUnusable =
+    "Wiederherstellungsdatei \"%s\" kann nicht geschrieben werden (%s): die Vorführung lässt "
+    "die Werte anderer Programme unverändert.";
+inline constexpr std::string_view kJournalUnreadable =
+    "Wiederherstellungsdatei \"%s\" ist unlesbar und bleibt unverändert.";
+inline constexpr std::string_view kRecoveryIncomplete =
+    "Wiederherstellung aus \"%s\" unvollständig, nächster Versuch beim nächsten Start: %s";
+inline constexpr std::string_view kDisplayLost =
+    "Die Verbindung zur X-Anzeige ist verloren: die Vorführung endet.";
 inline constexpr std::string_view kNoSuchWindow = "Das Fenster %s existiert nicht.";
 }  // namespace msg
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,9 @@ class FakeSystem : public System {
   bool saver_running = false;
   std::vector<std::string> opened_urls;
   std::vector<std::string> log;
+  std::string state_path;  // a real folder where the show keeps its recovery journal
+  std::string process_tag = "fake-self";
+  std::set<std::string> running_processes = {"fake-self"};
 
   std::string TempPath() override {
     log.push_back("TempPath");
@@ -86,6 +90,9 @@ class FakeSystem : public System {
     opened_urls.push_back(url);
     return true;
   }
+  std::string StateFolder() override { return state_path; }
+  std::string ProcessTag() override { return process_tag; }
+  bool ProcessRunning(const std::string& tag) override { return running_processes.count(tag) > 0; }
 
  private:
   PosixSystem real_;  // the file services stay real: tests use a real temp folder

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace brelinde {
 
@@ -17,5 +19,23 @@ void WriteWholeFile(const std::string& path, std::string_view text);
 
 // The whole content of a file; throws EInOutError naming the file when it cannot be read.
 std::string ReadWholeFile(const std::string& path);
+
+// Replaces the file at path in one step, through a new file beside it that is synced and renamed
+// over it: after a crash or a power loss the file holds the old or the new text, never a mix.
+// Throws EFCreateError naming path when it cannot.
+void ReplaceFileAtomically(const std::string& path, std::string_view text);
+
+// Creates folder and its missing parents, each for its owner only; false (with the reason in
+// *why) when it cannot or something else is in the way.
+bool CreateFolders(const std::string& folder, std::string* why);
+
+// The names of the entries of folder, "." and ".." left out; empty when it cannot be read.
+std::vector<std::string> FolderEntries(const std::string& folder);
+
+// Whether anything (a link too) is at path.
+bool PathExists(const std::string& path);
+
+// Whether path is a regular file of this user: not a link, folder or device, not another's.
+bool IsOwnRegularFile(const std::string& path);
 
 }  // namespace brelinde

@@ -6,6 +6,7 @@
 #include <X11/extensions/scrnsaver.h>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,6 +16,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <fstream>
+#include <sstream>
 
 #include "platform/Errors.h"
 #include "platform/X11ErrorTrap.h"
@@ -237,6 +240,64 @@ bool PosixSystem::OpenUrl(const std::string& url) {
   while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
   }
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+std::string PosixSystem::StateFolder() {
+  std::string state;
+  if (const char* xdg = std::getenv("XDG_STATE_HOME"); xdg && xdg[0] == '/') {
+    state = xdg;
+  } else {
+    const char* home = std::getenv("HOME");
+    if (!home || !*home) {
+      const passwd* pw = ::getpwuid(::getuid());
+      home = pw ? pw->pw_dir : nullptr;
+    }
+    if (!home || !*home) return std::string();
+    state = std::string(home) + "/.local/state";
+  }
+  while (state.size() > 1 && state.back() == '/') state.pop_back();
+  return state + "/brelinde";
+}
+
+namespace {
+
+// The kernel's id of this boot: a process id of an earlier boot names nothing now.
+std::string BootId() {
+  std::ifstream in("/proc/sys/kernel/random/boot_id");
+  std::string id;
+  std::getline(in, id);
+  return id;
+}
+
+// Field 22 of /proc/PID/stat, the start time in clock ticks since boot; empty when the process
+// does not exist. The name in field 2 may hold blanks and parentheses: count from its end.
+std::string StartTime(long pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(in, line)) return std::string();
+  const size_t close = line.rfind(')');
+  if (close == std::string::npos) return std::string();
+  std::istringstream fields(line.substr(close + 1));
+  std::string field;
+  for (int i = 3; i <= 22 && fields >> field; ++i) {
+    if (i == 22) return field;
+  }
+  return std::string();
+}
+
+}  // namespace
+
+std::string PosixSystem::ProcessTag() {
+  return std::to_string(::getpid()) + " " + StartTime(::getpid()) + " " + BootId();
+}
+
+bool PosixSystem::ProcessRunning(const std::string& tag) {
+  std::istringstream parts(tag);
+  long pid = 0;
+  std::string start, boot;
+  if (!(parts >> pid >> start >> boot) || pid <= 0) return false;
+  if (boot != BootId()) return false;
+  return StartTime(pid) == start;
 }
 
 namespace {

@@ -33,6 +33,10 @@ class PosixSystem : public System {
   void SetScreenSaverRunning(bool running) override;
   bool OpenUrl(const std::string& url) override;
 
+  std::string StateFolder() override;
+  std::string ProcessTag() override;
+  bool ProcessRunning(const std::string& tag) override;
+
  private:
   _XDisplay* Conn();  // our own connection, opened on first use; nullptr without a display
 

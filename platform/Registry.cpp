@@ -11,6 +11,7 @@ namespace {
 
 Hive* installed_hive = nullptr;
 std::atomic<int> open_keys{0};
+std::atomic<int> wait_limit_ms{kHiveBusyTimeoutMs};
 
 [[noreturn]] void Throw(std::string_view text, const std::string& name) {
   throw ERegistryException(Format(text, name));
@@ -53,6 +54,9 @@ uint32_t DwordBits(std::string_view data) {
 }
 
 void SetHive(Hive* hive) { installed_hive = hive; }
+
+void SetHiveWaitLimit(int ms) { wait_limit_ms = ms; }
+int HiveWaitLimit() { return wait_limit_ms; }
 
 TRegistry::TRegistry() {
   if (installed_hive) {
@@ -112,6 +116,10 @@ std::string TRegistry::ReadString(const std::string& name) {
 
 void TRegistry::Write(const std::string& name, const RegValue& value) {
   if (!current_ || !hive_->SetValue(*current_, name, value)) Throw(msg::kRegSetDataFailed, name);
+}
+
+std::optional<RegValue> TRegistry::ReadValue(const std::string& name) {
+  return current_ ? hive_->GetValue(*current_, name) : std::nullopt;
 }
 
 void TRegistry::WriteInteger(const std::string& name, int32_t value) {

@@ -69,6 +69,11 @@ std::optional<std::string> NormaliseKeyPath(std::string_view key);
 // Whether two names are equal without regard to ASCII case (how the hive compares them).
 bool SameName(std::string_view a, std::string_view b);
 
+// How long an access waits for another process's write to the hive before it fails, in ms. A
+// show keeps it short: it must never freeze behind a writer that holds the hive.
+void SetHiveWaitLimit(int ms);
+int HiveWaitLimit();
+
 // The hive that every TRegistry of this process opens. nullptr (the default) means the SQLite file
 // at DefaultHivePath(), connected afresh by each accessor. Tests install their own.
 void SetHive(Hive* hive);
@@ -104,6 +109,14 @@ class TRegistry {
   std::string ReadString(const std::string& name);
   // Always stores a REG_SZ with its terminating NUL (text up to a NUL inside it, if any).
   void WriteString(const std::string& name, const std::string& value);
+  // A value as it lies in the hive, whatever its type; nullopt when it is missing.
+  std::optional<RegValue> ReadValue(const std::string& name);
+  // Stores type and bytes exactly; "Fehler beim Setzen der Daten für '%s'" when it cannot.
+  void WriteValue(const std::string& name, const RegValue& value) { Write(name, value); }
+
+  // Why the hive's last failing call failed; empty when it did not fail (a key that simply does
+  // not exist is no failure).
+  std::string HiveError() const { return hive_->LastError(); }
 
   bool HasCurrentKey() const { return current_.has_value(); }
   // The open key's path as the hive spells it; empty when none is open (or the root is).

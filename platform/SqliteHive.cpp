@@ -70,7 +70,7 @@ int WaitWhileBusy(void*, int count) {
   thread_local std::chrono::steady_clock::time_point since;
   const auto now = std::chrono::steady_clock::now();
   if (count == 0) since = now;
-  if (now - since >= std::chrono::milliseconds(kHiveBusyTimeoutMs)) return 0;
+  if (now - since >= std::chrono::milliseconds(HiveWaitLimit())) return 0;
   std::this_thread::sleep_for(std::chrono::milliseconds(1));
   return 1;
 }
@@ -115,6 +115,21 @@ bool MakeFile(const std::string& path, std::string& why) {
 std::string FolderOf(const std::string& path) {
   const size_t slash = path.rfind('/');
   return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+}
+
+bool IsBusy(int rc) { return (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED; }
+
+// A full disk shows as SQLITE_FULL, or as an I/O error where a side file cannot grow.
+bool IsFull(int rc) {
+  return (rc & 0xff) == SQLITE_FULL || rc == SQLITE_IOERR_SHMSIZE || rc == SQLITE_IOERR_WRITE ||
+         rc == SQLITE_IOERR_SHMOPEN || rc == SQLITE_IOERR_TRUNCATE || rc == SQLITE_IOERR_FSYNC;
+}
+
+// The error in words, saying whether the hive is busy, full, or (otherwise) in trouble.
+std::string Classified(int rc, const std::string& why) {
+  if (IsBusy(rc)) return Format(msg::kHiveBusy, why);
+  if (IsFull(rc)) return Format(msg::kHiveFull, why);
+  return why;
 }
 
 bool IsUnder(const std::string& path, const std::string& key) {
@@ -164,6 +179,10 @@ void SqliteHive::MarkUnusable(const std::string& why) {
 
 bool SqliteHive::Connect(bool for_write) {
   if (!Open(for_write)) return false;
+  if (for_write && reading_only_) {
+    last_error_ = Format(msg::kHiveFull, path_);
+    return false;
+  }
   if (!for_write) return state_ == State::kReady;
   if (!write_ready_) {
     // WAL lets a show read while the dialog writes, and it is kept in the file. Switching needs a
@@ -220,7 +239,7 @@ bool SqliteHive::Open(bool for_write) {
 
   // The first read of the file: anything but an SQLite database fails here.
   int64_t found = 0;
-  const int rc = Retrying([&] {
+  int rc = Retrying([&] {
     Stmt tables(db_,
                 "SELECT count(*) FROM sqlite_master WHERE type='table' AND name IN "
                 "('keys','vals')");
@@ -228,7 +247,18 @@ bool SqliteHive::Open(bool for_write) {
     if (step == SQLITE_ROW) found = tables.ColumnInt(0);
     return step == SQLITE_ROW ? SQLITE_OK : step;
   });
+  if (rc != SQLITE_OK && IsFull(rc) && !for_write) {
+    // No room for the shared-memory side file on a full disk: read with the index in memory.
+    rc = ReadWithoutSideFiles(found);
+  }
   if (rc != SQLITE_OK) {
+    if (IsBusy(rc) || IsFull(rc)) {
+      // Busy or full is for now, not for good: the next access tries again.
+      last_error_ = Classified(rc, sqlite3_errmsg(db_));
+      sqlite3_close_v2(db_);
+      db_ = nullptr;
+      return false;
+    }
     MarkUnusable(sqlite3_errmsg(db_));
     return false;
   }
@@ -237,12 +267,32 @@ bool SqliteHive::Open(bool for_write) {
   return true;
 }
 
+int SqliteHive::ReadWithoutSideFiles(int64_t& found) {
+  sqlite3_close_v2(db_);
+  db_ = nullptr;
+  if (sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+    return sqlite3_errcode(db_);
+  sqlite3_extended_result_codes(db_, 1);
+  sqlite3_busy_handler(db_, WaitWhileBusy, nullptr);
+  reading_only_ = true;
+  // In exclusive locking mode a WAL database keeps its index in memory, not in a side file.
+  sqlite3_exec(db_, "PRAGMA locking_mode=EXCLUSIVE", nullptr, nullptr, nullptr);
+  return Retrying([&] {
+    Stmt tables(db_,
+                "SELECT count(*) FROM sqlite_master WHERE type='table' AND name IN "
+                "('keys','vals')");
+    const int step = tables.ok() ? tables.Step() : sqlite3_errcode(db_);
+    if (step == SQLITE_ROW) found = tables.ColumnInt(0);
+    return step == SQLITE_ROW ? SQLITE_OK : step;
+  });
+}
+
 int SqliteHive::Retrying(const std::function<int()>& step) {
   // The busy timeout already waits inside SQLite, but a few lock conflicts (a file changing its
   // journal mode, a rollback journal that looks hot for a moment) come back at once: those wait
   // here, up to the same timeout.
   const auto deadline =
-      std::chrono::steady_clock::now() + std::chrono::milliseconds(kHiveBusyTimeoutMs);
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(HiveWaitLimit());
   for (;;) {
     const int rc = step();
     if ((rc & 0xff) != SQLITE_BUSY && (rc & 0xff) != SQLITE_LOCKED) return rc;
@@ -297,8 +347,9 @@ void SqliteHive::Rollback() {
 }
 
 bool SqliteHive::Failed(const std::string& what) {
-  last_error_ = what + ": " + sqlite3_errmsg(db_);
-  const int rc = sqlite3_extended_errcode(db_) & 0xff;
+  const int code = sqlite3_extended_errcode(db_);
+  last_error_ = Classified(code, what + ": " + sqlite3_errmsg(db_));
+  const int rc = code & 0xff;
   if (rc == SQLITE_NOTADB || rc == SQLITE_CORRUPT) MarkUnusable(last_error_);
   return false;
 }

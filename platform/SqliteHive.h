@@ -9,7 +9,9 @@
 // other instead of failing. A process killed mid-write leaves the last committed state.
 //
 // A file that cannot be opened or is not such a database is left exactly as it is: reads find
-// nothing, writes fail, and one line on stderr (once per process) names the file.
+// nothing, writes fail, and one line on stderr (once per process) names the file. A file that is
+// busy (another writer holds it) or on a full disk is not unusable: LastError says which, the
+// next access tries again, and on a full disk reads still read.
 #pragma once
 
 #include <functional>
@@ -25,7 +27,8 @@ namespace brelinde {
 // unset, empty or not an absolute path.
 std::string DefaultHivePath();
 
-// How long a write waits for another process's write to finish before it fails.
+// How long a write waits by default for another process's write to finish before it fails
+// (SetHiveWaitLimit changes it).
 inline constexpr int kHiveBusyTimeoutMs = 5000;
 
 class SqliteHive final : public Hive {
@@ -57,6 +60,9 @@ class SqliteHive final : public Hive {
   bool Open(bool for_write);
   // Runs step (an SQLite call's result code) again while the file is busy, up to the timeout.
   int Retrying(const std::function<int()>& step);
+  // Reconnects read-only without the shared-memory side file (a full disk) and reads the table
+  // count into found; the SQLite result.
+  int ReadWithoutSideFiles(int64_t& found);
   bool CreateSchema();
   bool CheckTables();
   void MarkUnusable(const std::string& why);
@@ -69,7 +75,9 @@ class SqliteHive final : public Hive {
   std::string path_;
   sqlite3* db_ = nullptr;
   State state_ = State::kUnconnected;
-  bool write_ready_ = false;  // journal mode and tables seen to for writing
+  bool write_ready_ = false;
+  bool reading_only_ = false;  // connected for reading only, the disk being full  // journal mode
+                               // and tables seen to for writing
   std::string last_error_;
 };
 

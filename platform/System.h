@@ -68,6 +68,15 @@ class System {
   virtual void SetScreenSaverRunning(bool running) = 0;
   // Opens a web page the desktop's usual way; the result is only informative.
   virtual bool OpenUrl(const std::string& url) = 0;
+
+  // The per-user folder for state that outlives the process and a reboot but is no setting
+  // (where a show keeps what it has to undo); without a trailing separator.
+  virtual std::string StateFolder() = 0;
+  // Names this process on this machine, distinct from every other process, also one that ran
+  // before a reboot or had the same process id before.
+  virtual std::string ProcessTag() = 0;
+  // Whether the process a ProcessTag names still runs.
+  virtual bool ProcessRunning(const std::string& tag) = 0;
 };
 
 // The process-wide services; the real ones unless a test installed others.

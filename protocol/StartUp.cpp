@@ -17,8 +17,19 @@ std::string ModuleName(const std::vector<std::string>& args) {
 }  // namespace
 
 int RunStartUp(const std::vector<std::string>& args, const StartUpModes& modes) {
+  if (modes.recover) {
+    try {
+      modes.recover();
+    } catch (const std::exception&) {
+      // Recovery reports for itself; it never stops a start.
+    }
+  }
   try {
-    ParseCommandLine(args);
+    std::vector<std::string> present;
+    for (size_t i = 0; i < args.size(); ++i) {
+      if (i == 0 || !args[i].empty()) present.push_back(args[i]);
+    }
+    ParseCommandLine(present);
     switch (RunMode) {
       case rmChangePassword:
         modes.change_password();

@@ -1,10 +1,14 @@
 #include "show/Vazuror.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <exception>
 
 #include "config/SettingsStore.h"
 #include "pictures/Resources.h"
 #include "platform/Errors.h"
+#include "platform/Files.h"
 #include "platform/Random.h"
 #include "platform/Registry.h"
 #include "platform/System.h"
@@ -32,6 +36,73 @@ constexpr int kTicksBetweenPicturesMin = 60;  // plus Random(30): 60 to 89
 constexpr int kTicksBetweenPicturesSpread = 30;
 constexpr int kTimerInterval = 100;  // ms
 constexpr int kMinBrowserClientWidth = 700;
+// A show waits this long at most for a hive that another process holds, per access: a locked
+// hive must not freeze the show or keep it from ending.
+constexpr int kShowHiveWaitMs = 250;
+
+TRecoveryJournal* ShowJournal() { return Vazuror ? &Vazuror->Journal() : nullptr; }
+
+// Records the value as it lies in the hive before the show changes it. False when it cannot be
+// recorded: then the show leaves it alone, for a change that a crash could not undo is worse
+// than a sound that plays.
+bool RecordBeforeChange(TRegistry& reg, const char* key, const char* name) {
+  TRecoveryJournal* journal = ShowJournal();
+  if (!journal) return true;
+  const std::optional<RegValue> before = reg.ReadValue(name);
+  return !before || journal->RecordValue(key, name, *before);
+}
+
+// The change of a recorded value. A write that fails changed nothing: its record goes with it.
+void WriteRecorded(const char* key, const char* name, const std::function<void()>& write) {
+  try {
+    write();
+  } catch (const std::exception&) {
+    if (TRecoveryJournal* journal = ShowJournal()) journal->ForgetValue(key, name);
+    throw;
+  }
+}
+
+// One restoring step of the end. A failure on a value the show changed puts the value back as
+// recorded; a value the show did not change is none of its business. The first failure is kept
+// for the one report.
+void RestoreStep(const char* key, const char* name, const std::function<void()>& restore,
+                 std::exception_ptr& first) {
+  TRecoveryJournal* journal = ShowJournal();
+  try {
+    restore();
+    if (journal) journal->ForgetValue(key, name);
+  } catch (const std::exception&) {
+    const std::optional<RegValue> before = journal ? journal->Before(key, name) : std::nullopt;
+    if (!before) return;
+    if (!first) first = std::current_exception();
+    try {
+      TRegistry reg;
+      if (reg.OpenKey(key, false)) reg.WriteValue(name, *before);
+      journal->ForgetValue(key, name);
+    } catch (const std::exception&) {
+      // The record stays: the next start of the program puts the value back.
+    }
+  }
+}
+
+// Everything of the end that is not the window's: the values and the temp files. Returns the
+// first failure.
+std::exception_ptr UndoShowChanges(TVazuror& show, const std::vector<std::string>& files) {
+  std::exception_ptr first;
+  RestoreStep(kNavigatingKey, kDefaultValue, RestoreNavigationSound, first);
+  RestoreStep(
+      kBrowserMainKey, kPageTransitions,
+      [] {
+        if (RestoreTransitionsOff) RestorePageTransitions();
+      },
+      first);
+  System& sys = Sys();
+  for (const std::string& file : files) {
+    // Something other than our file at that path (a folder, a link) was never written by us.
+    if (sys.RemoveFile(file) || !IsOwnRegularFile(file)) show.Journal().ForgetFile(file);
+  }
+  return first;
+}
 
 }  // namespace
 
@@ -41,7 +112,10 @@ void MuteNavigationSound() {
   TRegistry reg;
   if (!reg.OpenKey(kNavigatingKey, false)) return;
   if (reg.ValueExists(kDefaultValue)) {
-    reg.WriteString(kDefaultValue, reg.ReadString(kDefaultValue) + std::string(kSoundMarker));
+    const std::string sound = reg.ReadString(kDefaultValue);
+    if (!RecordBeforeChange(reg, kNavigatingKey, kDefaultValue)) return;
+    WriteRecorded(kNavigatingKey, kDefaultValue,
+                  [&] { reg.WriteString(kDefaultValue, sound + std::string(kSoundMarker)); });
   }
   reg.CloseKey();
 }
@@ -62,8 +136,11 @@ void EnablePageTransitions() {
   TRegistry reg;
   if (!reg.OpenKey(kBrowserMainKey, false)) return;
   if (reg.ValueExists(kPageTransitions)) {
-    RestoreTransitionsOff = reg.ReadInteger(kPageTransitions) == 0;
-    reg.WriteInteger(kPageTransitions, 1);
+    const bool was_off = reg.ReadInteger(kPageTransitions) == 0;
+    if (!RecordBeforeChange(reg, kBrowserMainKey, kPageTransitions)) return;
+    WriteRecorded(kBrowserMainKey, kPageTransitions,
+                  [&] { reg.WriteInteger(kPageTransitions, 1); });
+    RestoreTransitionsOff = was_off;
   }
   reg.CloseKey();
 }
@@ -112,10 +189,18 @@ TVazuror::TVazuror(TFormWindow& window, TWebBrowserView& browser)
   OnClose = [this](TCloseAction& action) { FormClose(action); };
   OnKeyDown = [this](uint16_t& key, TShiftState shift) { FormKeyDown(key, shift); };
 
+  // A preview needs a host: 0 names no window, like any handle of a window that does not exist.
+  if (RunMode == rmPreview && ParentWindow == 0)
+    throw EWindowError(Format(msg::kNoSuchWindow, 0LL));
   // The window must exist (inside its host, for a preview) before the show changes anything.
   CreateHandle();
+  SetHiveWaitLimit(kShowHiveWaitMs);
+  FJournal = std::make_unique<TRecoveryJournal>();
   Vazuror = this;
   DoCreate([this] { FormCreate(); });
+  // A failed step left the window where the form data put it: it must still cover the screen
+  // (or its host) and have no task-bar button.
+  if (!FPlaced) DoCreate([this] { PlaceWindow(); });
 }
 
 TVazuror::~TVazuror() {
@@ -137,6 +222,13 @@ void TVazuror::FormCreate() {
   EnablePageTransitions();
   WebBrowser1.SetLeft(Width());
   Window().SetDoubleBuffered(true);
+  PlaceWindow();
+  FTicksLeft = kTicksBeforeFirstPicture;
+  ReadEffect();
+}
+
+// Creation steps 6 to 8: the window's place, no task-bar button, its height.
+void TVazuror::PlaceWindow() {
   if (RunMode == rmPreview) {
     const auto host = Sys().GetWindowRect(ParentWindow);
     if (!host) throw EWindowError(Format(msg::kNoSuchWindow, static_cast<long long>(ParentWindow)));
@@ -144,10 +236,9 @@ void TVazuror::FormCreate() {
   } else {
     Window().Maximize();
   }
+  FPlaced = true;
   Window().SetApplicationToolWindow();
   SetHeight(ClientHeight());
-  FTicksLeft = kTicksBeforeFirstPicture;
-  ReadEffect();
 }
 
 // A transition given for this run only (the hack's --effect) is taken instead and never stored.
@@ -160,26 +251,43 @@ void TVazuror::ReadEffect() {
 
 void TVazuror::FormActivate() {
   if (FShowEnded) return;  // an ended show writes no more files
-  Randomize();
-  ListBox1.Items.clear();
-  for (int n = 0; n < kSlideCount; ++n) ListBox1.Items.push_back(std::to_string(n));
-  FSlideIndex = static_cast<int32_t>(ListBox1.Items.size());
-  StartCursorPos = Sys().GetCursorPos();
-  for (const std::string* earlier : {&FPictureFile, &FPageFile}) {
-    if (!earlier->empty()) FEarlierFiles.push_back(*earlier);
+  FActivated = false;
+  try {
+    Randomize();
+    ListBox1.Items.clear();
+    for (int n = 0; n < kSlideCount; ++n) ListBox1.Items.push_back(std::to_string(n));
+    FSlideIndex = static_cast<int32_t>(ListBox1.Items.size());
+    StartCursorPos = Sys().GetCursorPos();
+    for (const std::string* earlier : {&FPictureFile, &FPageFile}) {
+      if (!earlier->empty()) FEarlierFiles.push_back(*earlier);
+    }
+    FPictureFile = MakeTempName("jpg");
+    FPageFile = MakeTempName("htm");
+    // Before the files are written, so that a crash cannot leave them unknown. A failed record is
+    // reported; the files are still written, in our own temp folder, and deleted at the end.
+    Journal().RecordFile(FPictureFile);
+    Journal().RecordFile(FPageFile);
+    FTransitionMeta = TransitionMeta(FEffect);
+    WritePage(BuildBlankPage(FTransitionMeta));
+    WebBrowser1.Navigate(FPageFile);
+    PlaceBrowser();
+    FActivated = true;
+  } catch (...) {
+    // The input watch comes all the same: a full-screen show must still end on input.
+    InstallFilter();
+    throw;
   }
-  FPictureFile = MakeTempName("jpg");
-  FPageFile = MakeTempName("htm");
-  FTransitionMeta = TransitionMeta(FEffect);
-  WritePage(BuildBlankPage(FTransitionMeta));
-  WebBrowser1.Navigate(FPageFile);
-  PlaceBrowser();
+  InstallFilter();
+}
+
+void TVazuror::InstallFilter() {
   WindowProc = [this](TMessage& message) { SaverWindowProc(message); };
   if (RunMode == rmSaver) Window().SetCapture();
 }
 
 void TVazuror::Timer1Timer() {
-  if (FShowEnded) return;
+  // An ended show, or one whose activation failed, writes nothing: no stack of error reports.
+  if (FShowEnded || !FActivated) return;
   Window().ProcessMessages();
   if (FShowEnded) return;  // the show ended while messages were handled: nothing more to write
   if (FTicksLeft > 0) {
@@ -203,9 +311,12 @@ void TVazuror::ShowNextPicture() {
   Image1.Picture.SaveToFile(FPictureFile);
   const int picture_width = Image1.Width;
   const int picture_height = Image1.Height;
-  const std::string_view fit = FitAttribute(Width(), Height(), picture_width, picture_height);
+  // A window of no size (no output active) still gets a page the view can lay out.
+  const int width = std::max(1, Width());
+  const int height = std::max(1, Height());
+  const std::string_view fit = FitAttribute(width, height, picture_width, picture_height);
   FTransitionMeta = TransitionMeta(FEffect);
-  WritePage(BuildSlidePage(FTransitionMeta, Width(), Height(), FPictureFile, fit));
+  WritePage(BuildSlidePage(FTransitionMeta, width, height, FPictureFile, fit));
   WebBrowser1.Navigate(FPageFile);
   WebBrowser1.SetVisible(true);
 }
@@ -292,15 +403,36 @@ void FinishShow() {
   TVazuror* show = Vazuror;
   if (!show) return;
   show->FShowEnded = true;
-  if (RunMode == rmSaver) SetSaverRunning(false);
+  std::exception_ptr first;
+  try {
+    if (RunMode == rmSaver) SetSaverRunning(false);
+  } catch (const std::exception&) {
+    first = std::current_exception();
+  }
   show->Timer1.SetEnabled(false);
-  RestoreNavigationSound();
-  if (RestoreTransitionsOff) RestorePageTransitions();
-  System& sys = Sys();
-  sys.RemoveFile(show->FPageFile);
-  sys.RemoveFile(show->FPictureFile);
-  for (const std::string& earlier : show->FEarlierFiles) sys.RemoveFile(earlier);
+  std::vector<std::string> files = {show->FPageFile, show->FPictureFile};
+  files.insert(files.end(), show->FEarlierFiles.begin(), show->FEarlierFiles.end());
+  const std::exception_ptr undo = UndoShowChanges(*show, files);
+  if (!first) first = undo;
   show->Window().PostQuitMessage(0);
+  if (first) std::rethrow_exception(first);
+}
+
+void FinishShowWithoutWindow() {
+  // Also after FinishShow began: the display may have gone in the middle of it. Putting back
+  // twice leaves what putting back once leaves.
+  TVazuror* show = Vazuror;
+  if (!show) return;
+  show->FShowEnded = true;
+  std::vector<std::string> files = {show->FPageFile, show->FPictureFile};
+  files.insert(files.end(), show->FEarlierFiles.begin(), show->FEarlierFiles.end());
+  if (const std::exception_ptr failed = UndoShowChanges(*show, files)) {
+    try {
+      std::rethrow_exception(failed);
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "brelinde: %s\n", e.what());
+    }
+  }
 }
 
 }  // namespace brelinde

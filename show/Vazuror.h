@@ -4,11 +4,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "pictures/JpegImage.h"
 #include "platform/Forms.h"
+#include "show/RecoveryJournal.h"
 
 namespace brelinde {
 
@@ -33,7 +35,9 @@ class TVazuror : public TForm {
   };
 
   // Applies the declared properties, creates the window (creation parameters) and runs
-  // FormCreate. Raises EWindowError when the preview's host window does not exist.
+  // FormCreate. Raises EWindowError when the preview's host window does not exist (a handle of 0
+  // names none). After a failed creation step the window is still placed (full screen or in its
+  // host), so that it covers what it should.
   TVazuror(TFormWindow& window, TWebBrowserView& browser);
   ~TVazuror() override;
 
@@ -68,18 +72,32 @@ class TVazuror : public TForm {
   std::string FPictureFile;
   std::string FPageFile;
 
+  // Whether FinishShow has run (or the end without a window).
+  bool Ended() const { return FShowEnded; }
+
+  // What this show has changed outside the program, until it has been undone.
+  TRecoveryJournal& Journal() { return *FJournal; }
+
  protected:
   void WndProc(TMessage& message) override;
 
  private:
   friend void FinishShow();
+  friend void FinishShowWithoutWindow();
 
+  void PlaceWindow();
+  void InstallFilter();
   void PlaceBrowser();
   void ShowNextPicture();
   void WritePage(const std::string& page);
 
   // Set by FinishShow: from then on nothing writes a file or shows a page.
   bool FShowEnded = false;
+  // Set when an activation has run all its steps: a failed one leaves the timer nothing to do.
+  bool FActivated = false;
+  // Set once the window has its place (full screen, or its host's rectangle).
+  bool FPlaced = false;
+  std::unique_ptr<TRecoveryJournal> FJournal;
   // The files of earlier activations of this show, deleted with the current pair at the end.
   std::vector<std::string> FEarlierFiles;
 };
@@ -98,8 +116,14 @@ void EnablePageTransitions();
 void RestorePageTransitions();
 
 // Ends the show: clears the screensaver flag, stops the timer, puts the two registry values
-// back, deletes the show's temp files and posts the quit message. Running it again changes
-// nothing more.
+// back, deletes the show's temp files and posts the quit message. Every step runs even when an
+// earlier one failed; a value the show changed and cannot restore the usual way is put back as
+// the journal recorded it (or stays recorded for the next start). Then the first failure is
+// raised, once. Running it again changes nothing more.
 void FinishShow();
+
+// The end when the display is gone and the process is about to end: the values put back and the
+// temp files deleted as FinishShow does, without a window or a report box (stderr only).
+void FinishShowWithoutWindow();
 
 }  // namespace brelinde

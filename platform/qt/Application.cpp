@@ -3,9 +3,11 @@
 #include <X11/Xlib.h>
 
 #include <QMessageBox>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 #include "platform/Errors.h"
 #include "platform/Forms.h"
@@ -57,11 +59,26 @@ bool TApplication::notify(QObject* receiver, QEvent* event) {
   }
 }
 
-void TApplication::ShowException(const std::exception& e) {
+namespace {
+std::vector<QMessageBox*>& OpenErrorBoxes() {
+  static std::vector<QMessageBox*> boxes;
+  return boxes;
+}
+}  // namespace
+
+void TApplication::ShowExceptionOver(const std::exception& e, QWidget* above) {
   std::fprintf(stderr, "brelinde: %s\n", e.what());
   QMessageBox box(QMessageBox::Critical, kApplicationTitle, QString::fromUtf8(e.what()),
-                  QMessageBox::Ok);
+                  QMessageBox::Ok, above);
+  if (above) box.setWindowFlag(Qt::WindowStaysOnTopHint);
+  auto& open = OpenErrorBoxes();
+  open.push_back(&box);
   box.exec();
+  open.erase(std::remove(open.begin(), open.end(), &box), open.end());
+}
+
+void TApplication::CloseErrorBoxes() {
+  for (QMessageBox* box : std::vector<QMessageBox*>(OpenErrorBoxes())) box->done(QMessageBox::Ok);
 }
 
 void ReportStartUpError(const std::string& report) {

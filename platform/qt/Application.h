@@ -20,7 +20,11 @@ class TApplication : public QApplication {
   bool notify(QObject* receiver, QEvent* event) override;
   // The error box; the application's report of handler errors (ApplicationExceptionHandler in
   // platform/Forms.h) unless something else was installed, as tests do to observe them.
-  static void ShowException(const std::exception& e);
+  static void ShowException(const std::exception& e) { ShowExceptionOver(e, nullptr); }
+  // The same box, belonging to the window above (when not null) and in front of it.
+  static void ShowExceptionOver(const std::exception& e, QWidget* above);
+  // Closes every error box that is open (their runs return), for an end that waits for no one.
+  static void CloseErrorBoxes();
 };
 
 // Start-up's error report: on stderr, and in a box titled "Anwendungsfehler" where a display is.

@@ -11,6 +11,7 @@
 #include <QSocketNotifier>
 #include <QWheelEvent>
 #include <QWindow>
+#include <cstdio>
 
 #include "platform/Errors.h"
 #include "platform/System.h"
@@ -197,6 +198,7 @@ void TShowWindow::CreateNativeWindow() {
 }
 
 void TShowWindow::ShowModal() {
+  if (quit_posted_) return;  // stopped before it was shown
   CreateNativeWindow();
   show();
   raise();
@@ -348,26 +350,56 @@ bool TShowWindow::eventFilter(QObject* watched, QEvent* e) {
 }
 
 void TShowWindow::ShowError(const std::exception& e) {
-  const bool had_capture = capture_;
-  if (had_capture) ReleaseCapture();
-  TApplication::ShowException(e);
-  // Unless the handling of the box's own messages took it again (or ended the show).
-  if (had_capture && !capture_ && !quit_posted_) SetCapture();
+  if (stopping_) {
+    std::fprintf(stderr, "brelinde: %s\n", e.what());
+    return;
+  }
+  // A capture the form asks for while the box is open (TryFinishShow's last step) waits for it.
+  ++boxes_open_;
+  UpdateGrab();
+  if (cursor_hidden_) Sys().ShowCursor(true);
+  const bool top_level = params_.WndParent == 0 && isVisible();
+  TApplication::ShowExceptionOver(e, top_level ? this : nullptr);
+  if (cursor_hidden_) Sys().ShowCursor(false);
+  --boxes_open_;
+  UpdateGrab();
+}
+
+void TShowWindow::Stop(const std::function<void()>& finish) {
+  stopping_ = true;
+  Guarded(finish);
+  TApplication::CloseErrorBoxes();
+  PostQuitMessage(0);
 }
 
 void TShowWindow::SetCapture() {
   capture_ = true;
-  grabMouse();
-  grabKeyboard();
-  TryGrab();
+  UpdateGrab();
+}
+
+void TShowWindow::UpdateGrab() {
+  if (WantsGrab()) {
+    grabMouse();
+    grabKeyboard();
+    TryGrab();
+  } else {
+    grab_retry_.stop();
+    releaseKeyboard();
+    releaseMouse();
+    if (QWindow* w = windowHandle()) {
+      w->setKeyboardGrabEnabled(false);
+      w->setMouseGrabEnabled(false);
+    }
+  }
 }
 
 // The pointer and keyboard grabs of X11 fail while the window is not viewable or another client
 // holds one; keep trying while the capture is wanted.
 void TShowWindow::TryGrab() {
   QWindow* w = windowHandle();
-  const bool ok = capture_ && w && w->setMouseGrabEnabled(true) && w->setKeyboardGrabEnabled(true);
-  if (capture_ && !ok) {
+  const bool ok =
+      WantsGrab() && w && w->setMouseGrabEnabled(true) && w->setKeyboardGrabEnabled(true);
+  if (WantsGrab() && !ok) {
     if (!grab_retry_.isActive()) grab_retry_.start();
   } else {
     grab_retry_.stop();
@@ -376,9 +408,7 @@ void TShowWindow::TryGrab() {
 
 void TShowWindow::ReleaseCapture() {
   capture_ = false;
-  grab_retry_.stop();
-  releaseKeyboard();
-  releaseMouse();
+  UpdateGrab();
 }
 
 void TShowWindow::Close() {

@@ -27,9 +27,17 @@ class TShowWindow : public QWidget, public TFormWindow {
   // messages until the quit message is taken or a close request has closed the window.
   void ShowModal();
 
-  // Reports an error raised while a message was handled, in the application's error box. The
-  // grabs are let go while the box is open, so that it can be answered.
+  // Reports an error raised while a message was handled, in the application's error box, in
+  // front of the show. No grab is held and the cursor shows while the box is open, so that it
+  // can be answered with keyboard or mouse; once the show is being stopped, stderr only.
   void ShowError(const std::exception& e);
+
+  // Ends the show at a request from outside (a stop signal, the host window gone): finish runs,
+  // its report goes to stderr, every error box closes and the modal run ends.
+  void Stop(const std::function<void()>& finish);
+
+  // The full-screen show hides the cursor; an error box shows it while it is open.
+  void SetCursorHidden(bool hidden) { cursor_hidden_ = hidden; }
 
   // Called when the preview's host window has been destroyed.
   std::function<void()> OnHostGone;
@@ -67,6 +75,8 @@ class TShowWindow : public QWidget, public TFormWindow {
   void CreateNativeWindow();
   void UpdateTimer();
   void TryGrab();
+  bool WantsGrab() const { return capture_ && boxes_open_ == 0; }
+  void UpdateGrab();
   void WakeUp();
 
   TForm* form_ = nullptr;
@@ -78,7 +88,10 @@ class TShowWindow : public QWidget, public TFormWindow {
   bool active_ = false;
   bool quit_posted_ = false;
   bool close_requested_ = false;
-  bool capture_ = false;
+  bool capture_ = false;  // the form wants the mouse captured (grabbed while no box is open)
+  int boxes_open_ = 0;
+  bool stopping_ = false;
+  bool cursor_hidden_ = false;
   TShiftState shift_ = 0;
   int timer_interval_ = 0;
   bool timer_enabled_ = false;
@@ -89,7 +102,9 @@ class TShowWindow : public QWidget, public TFormWindow {
 
 // Runs the show: the screensaver flag and the hidden cursor for the full-screen show, the
 // application object, the show window with its page view, the modal run. Returns when the show
-// has ended. SIGTERM, SIGINT and SIGHUP end it in order, as a close does.
+// has ended. Every signal that would end the process (SIGTERM, SIGINT, SIGHUP, SIGUSR1, ...) ends
+// it in order instead, as a close does; a lost display ends it after its values and files are
+// put back.
 void StartShow();
 
 }  // namespace brelinde

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/Errors.h"
 #include "platform/System.h"
 #include "platform/qt/Application.h"
 #include "platform/qt/MirrorWindow.h"
@@ -32,29 +33,56 @@ void OnStopSignal(int signo) {
   errno = saved;
 }
 
-// SIGTERM (a screensaver daemon stopping us), SIGINT and SIGHUP end the show in order, on the
-// user-interface thread: the handler only writes a byte that the message loop reads.
+// Every signal whose default action ends the process. SIGTERM (a screensaver daemon stopping us),
+// SIGINT and SIGHUP are the usual ones; SIGUSR1 asks a saver to reset, which for us is an end
+// too (the host starts a new process).
+constexpr int kStopSignals[] = {
+    SIGTERM, SIGINT,  SIGHUP,  SIGQUIT,   SIGUSR1, SIGUSR2,   SIGALRM,
+    SIGPIPE, SIGPOLL, SIGPROF, SIGVTALRM, SIGXCPU, SIGSTKFLT, SIGPWR,
+};
+
+// The stop signals end the show in order, on the user-interface thread: the handler only writes
+// a byte that the message loop reads. Installed first thing, so that no signal finds the default
+// action once the show has changed something; the loop reads the bytes once it runs.
 class StopSignals {
  public:
   StopSignals() {
     if (g_signal_pipe[0] < 0 && ::pipe2(g_signal_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
-    notifier_ = std::make_unique<QSocketNotifier>(g_signal_pipe[0], QSocketNotifier::Read);
-    QObject::connect(notifier_.get(), &QSocketNotifier::activated, [] {
-      char bytes[16];
-      while (::read(g_signal_pipe[0], bytes, sizeof bytes) > 0) {
-      }
-      Guarded(FinishShow);
-    });
     struct sigaction action {};
     action.sa_handler = OnStopSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (int signo : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(signo, &action, nullptr);
+    for (int signo : kStopSignals) ::sigaction(signo, &action, nullptr);
+    // A write beyond the file-size limit then fails like one on a full disk, with a report.
+    ::signal(SIGXFSZ, SIG_IGN);
+  }
+
+  // Hands the signals to the window once the application object exists.
+  void Watch(TShowWindow* window) {
+    if (g_signal_pipe[0] < 0) return;
+    notifier_ = std::make_unique<QSocketNotifier>(g_signal_pipe[0], QSocketNotifier::Read);
+    QObject::connect(notifier_.get(), &QSocketNotifier::activated, [window] {
+      char bytes[16];
+      while (::read(g_signal_pipe[0], bytes, sizeof bytes) > 0) {
+      }
+      window->Stop(FinishShow);
+    });
   }
 
  private:
   std::unique_ptr<QSocketNotifier> notifier_;
 };
+
+// The display is gone (the toolkit ends the process through exit()) with the show still on: its
+// values and files are put back before the process ends. Nothing after that may touch the dead
+// connection, so the process ends here.
+void EndWithoutDisplay() {
+  if (!Vazuror) return;  // the show object is gone: the show ended in order
+  std::fprintf(stderr, "brelinde: %s\n", msg::kDisplayLost.data());
+  FinishShowWithoutWindow();
+  std::fflush(nullptr);
+  ::_exit(1);
+}
 
 // With BRELINDE_FRAME_LOG=path, one line per painted frame of the page view and per page that
 // starts showing or transition that ends: "<ns since the epoch> paint|shown|finished", and one
@@ -108,6 +136,7 @@ class FrameLog : public QObject {
 
 void StartShow() {
   const bool saver = RunMode == rmSaver;
+  StopSignals stop_signals;
   if (saver) {
     SetSaverRunning(true);
     Sys().ShowCursor(false);
@@ -118,15 +147,15 @@ void StartShow() {
     ~HandlerScope() { SetApplicationExceptionHandler(previous); }
   } handler_scope;
   std::unique_ptr<TApplication> app;
-  std::unique_ptr<StopSignals> stop_signals;
   std::unique_ptr<TShowWindow> window;
   std::unique_ptr<TVazuror> show;
   std::unique_ptr<FrameLog> frame_log;
   std::unique_ptr<ShowMirrors> mirrors;
   try {
     if (!QApplication::instance()) app = std::make_unique<TApplication>();
-    stop_signals = std::make_unique<StopSignals>();
     window = std::make_unique<TShowWindow>();
+    window->SetCursorHidden(saver);
+    stop_signals.Watch(window.get());
     SetApplicationExceptionHandler(
         [w = window.get()](const std::exception& e) { w->ShowError(e); });
     auto* view = new PageView(window.get());
@@ -153,14 +182,18 @@ void StartShow() {
     }
     throw;
   }
-  // A preview whose host window goes away ends like a close.
-  window->OnHostGone = [] { FinishShow(); };
+  // A preview whose host window goes away ends like a stop signal.
+  window->OnHostGone = [w = window.get()] { w->Stop(FinishShow); };
+  static const bool end_registered = std::atexit(EndWithoutDisplay) == 0;
+  (void)end_registered;
   try {
     window->ShowModal();
   } catch (...) {
-    FinishShow();
+    Guarded(FinishShow);
     throw;
   }
+  // However the run ended, the show does not outlive it.
+  if (!show->Ended()) Guarded(FinishShow);
 }
 
 }  // namespace brelinde

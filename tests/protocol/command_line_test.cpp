@@ -5,6 +5,7 @@
 #include "platform/Errors.h"
 #include "platform/FakeSystem.h"
 #include "protocol/ScreenSaver.h"
+#include "protocol/StartUp.h"
 
 namespace brelinde {
 namespace {
@@ -70,6 +71,35 @@ TEST(ParseCommandLineErrors, HandleThatIsNoNumberRaisesTheConversionError) {
     } catch (const EConvertError& e) {
       EXPECT_EQ(e.what(), message);
     }
+  }
+}
+
+// Start-up drops empty arguments before it reads arguments 1 and 2, as the Windows splitting drops
+// an empty pair of quotes; and it runs the recovery first, whatever the mode.
+TEST(RunStartUp, SkipsEmptyArgumentsAndRecoversFirst) {
+  ScopedFakeSystem fake;
+  const std::vector<ParseCase> cases = {
+      {{"", "/s"}, rmSaver, 0},
+      {{"/p", "", "77"}, rmPreview, 77},
+      {{"", "", "/c:5", ""}, rmConfig, 5},
+      {{""}, rmConfig, 0},
+  };
+  for (const ParseCase& c : cases) {
+    RunMode = rmNone;
+    ParentWindow = 0;
+    std::vector<std::string> calls;
+    StartUpModes modes;
+    modes.recover = [&] { calls.push_back("recover"); };
+    modes.change_password = [&] { calls.push_back("password"); };
+    modes.start_show = [&] { calls.push_back("show"); };
+    modes.start_config = [&] { calls.push_back("config"); };
+    modes.report_error = [&](const std::string& report) { calls.push_back(report); };
+    std::vector<std::string> args = {"brelinde"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    EXPECT_EQ(RunStartUp(args, modes), 0);
+    EXPECT_EQ(calls, (std::vector<std::string>{"recover", c.mode == rmConfig ? "config" : "show"}));
+    EXPECT_EQ(RunMode, c.mode);
+    EXPECT_EQ(ParentWindow, c.parent);
   }
 }
 

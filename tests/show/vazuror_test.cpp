@@ -157,6 +157,7 @@ class VazurorTest : public ::testing::Test {
   void SetUp() override {
     fs::create_directory(dir_.Path() + "/tmp");
     fake_->temp_path = dir_.Path() + "/tmp/";
+    fake_->state_path = dir_.Path() + "/state";
     fake_->cursor = {500, 500};
     fake_->scroll_metric = 16;
     hive_ = std::make_unique<SqliteHive>(dir_.Path() + "/registry.db");
@@ -754,6 +755,230 @@ TEST_F(VazurorPasswordTest, RegistryErrorLeavesTheFilterOffAndTheMouseFree) {
   // From now on the standard handling: a key closes the window.
   Send(WM_KEYDOWN, 'A');
   EXPECT_EQ(window_.close_requests, 1);
+}
+
+// ---- The end that always ends, and recovery after a crash -----------------------------------
+
+// A wrongly typed value at the end: every other step still runs, the value the show changed is
+// put back as it was, the quit is posted, and the failure comes out once.
+TEST_F(VazurorTest, FinishShowRunsEveryStepAndRaisesTheFirstFailureOnce) {
+  SetValue(kMainKey, "Page_Transitions", {REG_DWORD, Dword(0)});
+  SetValue(kSoundKey, "", {REG_EXPAND_SZ, Sz("%Media%\\nav.wav")});
+  CreateAndActivate();
+  SetValue(kSoundKey, "", {REG_DWORD, Dword(7)});  // changed by someone during the show
+  EXPECT_THROW(FinishShow(), ERegistryException);
+  EXPECT_EQ(Value(kSoundKey, ""), (RegValue{REG_EXPAND_SZ, Sz("%Media%\\nav.wav")}));
+  EXPECT_EQ(Value(kMainKey, "Page_Transitions")->data, Dword(0));
+  EXPECT_TRUE(TempFiles().empty());
+  EXPECT_EQ(window_.quit_posts, 1);
+  EXPECT_TRUE(fs::is_empty(dir_.Path() + "/state")) << "nothing left to undo";
+  EXPECT_NO_THROW(FinishShow());
+}
+
+// After a failed activation ticks write nothing: one report, not one per picture.
+TEST_F(VazurorTest, FailedActivationLeavesTheTimerNothingToDo) {
+  fake_->temp_path_fails = true;
+  Create();
+  EXPECT_THROW(Send(WM_ACTIVATE, WA_ACTIVE), EInOutError);
+  EXPECT_TRUE(window_.captured) << "the input watch still ends a full-screen show";
+  for (int i = 0; i < 200; ++i) form_->Timer1Timer();
+  EXPECT_TRUE(browser_.navigations.empty());
+  EXPECT_TRUE(reported_.empty());
+}
+
+// No active output: the window has no size, the page is laid out for 1 x 1.
+TEST_F(VazurorTest, WindowOfNoSizeGetsPagesOfAtLeastOnePixel) {
+  window_.screen = {0, 0, 0, 0};
+  CreateAndActivate();
+  ASSERT_EQ(TicksToNextPicture(), 21);
+  EXPECT_NE(browser_.navigations.back().page.find("width=\"1\" height=\"1\""), std::string::npos)
+      << browser_.navigations.back().page;
+}
+
+TEST_F(VazurorTest, PreviewOfWindowZeroFailsBeforeChangingAnything) {
+  RunMode = rmPreview;
+  ParentWindow = 0;
+  SetValue(kMainKey, "Page_Transitions", {REG_DWORD, Dword(0)});
+  EXPECT_THROW(Create(), EWindowError);
+  EXPECT_EQ(Value(kMainKey, "Page_Transitions")->data, Dword(0));
+  EXPECT_FALSE(window_.params.has_value()) << "no window was created";
+}
+
+// Passes everything on to the real hive and lets the test look at the state before and after
+// every change the show makes.
+class SteppingHive : public Hive {
+ public:
+  SteppingHive(Hive& real, std::function<void()> step) : real_(real), step_(std::move(step)) {}
+  std::optional<std::string> FindKey(const std::string& k) override { return real_.FindKey(k); }
+  std::optional<std::string> CreateKey(const std::string& k) override { return real_.CreateKey(k); }
+  std::optional<RegValue> GetValue(const std::string& k, const std::string& n) override {
+    return real_.GetValue(k, n);
+  }
+  bool SetValue(const std::string& k, const std::string& n, const RegValue& v) override {
+    step_();
+    const bool ok = real_.SetValue(k, n, v);
+    step_();
+    return ok;
+  }
+  std::vector<std::string> SubKeyNames(const std::string& k) override {
+    return real_.SubKeyNames(k);
+  }
+  std::vector<std::pair<std::string, RegValue>> Values(const std::string& k) override {
+    return real_.Values(k);
+  }
+  bool DeleteValue(const std::string& k, const std::string& n) override {
+    return real_.DeleteValue(k, n);
+  }
+  bool DeleteKey(const std::string& k) override { return real_.DeleteKey(k); }
+  std::string LastError() const override { return real_.LastError(); }
+
+ private:
+  Hive& real_;
+  std::function<void()> step_;
+};
+
+// What a crash at one moment leaves on disk: the two values, the journal and the temp files.
+struct CrashState {
+  std::optional<RegValue> sound, transitions;
+  std::map<std::string, std::string> state_files, temp_files;
+};
+
+struct RecoveryCase {
+  const char* what;
+  std::optional<RegValue> sound, transitions;
+};
+
+// A show is stopped dead between each two of its changes (before and after every value it writes,
+// after every page, before the end and after it); the next run puts every value the show had
+// still to undo back exactly as it was, leaves alone what it had not changed or had put back
+// already, and deletes the temp files.
+TEST_F(VazurorTest, NextRunRepairsACrashBetweenAnyTwoStepsOfTheShow) {
+  const std::vector<RecoveryCase> cases = {
+      {"expandable sound, transitions off", RegValue{REG_EXPAND_SZ, Sz("%Media%\\nav.wav")},
+       RegValue{REG_DWORD, Dword(0)}},
+      {"a marker left before, transitions 5", RegValue{REG_SZ, Sz("a[deactivated]b")},
+       RegValue{REG_DWORD, Dword(5)}},
+      {"no sound value", std::nullopt, RegValue{REG_DWORD, Dword(0)}},
+  };
+  const std::string state = dir_.Path() + "/state", temp = dir_.Path() + "/tmp";
+  auto files_in = [](const std::string& folder) {
+    std::map<std::string, std::string> files;
+    if (fs::exists(folder)) {
+      for (const auto& e : fs::directory_iterator(folder))
+        files[e.path().string()] = ReadWholeFile(e.path().string());
+    }
+    return files;
+  };
+  for (const RecoveryCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(hive_->CreateKey(kSoundKey) && hive_->CreateKey(kMainKey));
+    hive_->DeleteValue(kSoundKey, "");
+    if (c.sound) SetValue(kSoundKey, "", *c.sound);
+    SetValue(kMainKey, "Page_Transitions", *c.transitions);
+    RestoreTransitionsOff = false;
+
+    std::vector<CrashState> crashes;
+    auto capture = [&] {
+      crashes.push_back({hive_->GetValue(kSoundKey, ""),
+                         hive_->GetValue(kMainKey, "Page_Transitions"), files_in(state),
+                         files_in(temp)});
+    };
+    SteppingHive stepping(*hive_, capture);
+    SetHive(&stepping);
+    browser_.on_next_navigate = capture;
+    CreateAndActivate();
+    for (int tick = 0; tick < 21; ++tick) form_->Timer1Timer();  // the first picture
+    capture();
+    FinishShow();
+    capture();
+    form_.reset();
+    SetHive(hive_.get());
+    ASSERT_GE(crashes.size(), 6u);
+
+    // Each crash, then the next run of the program.
+    fake_->running_processes = {"later-run"};
+    for (size_t i = 0; i < crashes.size(); ++i) {
+      SCOPED_TRACE("crash at moment " + std::to_string(i));
+      const CrashState& crash = crashes[i];
+      fs::remove_all(state);
+      fs::remove_all(temp);
+      fs::create_directory(state);
+      fs::create_directory(temp);
+      for (const auto& [path, bytes] : crash.state_files) WriteWholeFile(path, bytes);
+      for (const auto& [path, bytes] : crash.temp_files) WriteWholeFile(path, bytes);
+      hive_->DeleteValue(kSoundKey, "");
+      if (crash.sound) {
+        ASSERT_TRUE(hive_->SetValue(kSoundKey, "", *crash.sound));
+      }
+      ASSERT_TRUE(hive_->SetValue(kMainKey, "Page_Transitions", *crash.transitions));
+
+      // Whether the journal at the crash still held the value: the show had not undone it yet.
+      auto held = [&](const char* key, const char* name) {
+        for (const auto& [path, bytes] : crash.state_files) {
+          const auto journal = TRecoveryJournal::Load(path);
+          if (journal && journal->Before(key, name)) return true;
+        }
+        return false;
+      };
+      const bool sound_held = held(kSoundKey, ""),
+                 transitions_held = held(kMainKey, "Page_Transitions");
+
+      RecoverAbandonedShows();
+      EXPECT_EQ(Value(kSoundKey, ""), sound_held ? c.sound : crash.sound);
+      EXPECT_EQ(Value(kMainKey, "Page_Transitions"),
+                transitions_held ? c.transitions : crash.transitions);
+      EXPECT_TRUE(TempFiles().empty());
+      EXPECT_TRUE(fs::is_empty(state));
+    }
+    fake_->running_processes = {fake_->process_tag};
+  }
+}
+
+// Two shows at once: the newer one has recorded the value as the older one left it. While the
+// newer one runs, the older one's record waits; once both are gone, newest first, the value is
+// as it was before either.
+TEST_F(VazurorTest, RecoveryNeverUndoesTheChangesOfAShowThatStillRuns) {
+  SetValue(kSoundKey, "", {REG_SZ, Sz("x.wav")});
+  fake_->process_tag = "older";
+  TRecoveryJournal older;
+  ASSERT_TRUE(older.RecordValue(kSoundKey, "", {REG_SZ, Sz("x.wav")}));
+  SetValue(kSoundKey, "", {REG_SZ, Sz("x.wav[deactivated]")});
+  fake_->process_tag = "newer";
+  TRecoveryJournal newer;
+  ASSERT_TRUE(newer.RecordValue(kSoundKey, "", {REG_SZ, Sz("x.wav[deactivated]")}));
+  SetValue(kSoundKey, "", {REG_SZ, Sz("x.wav[deactivated][deactivated]")});
+
+  fake_->process_tag = "later-run";
+  fake_->running_processes = {"newer"};
+  RecoverAbandonedShows();
+  EXPECT_EQ(Value(kSoundKey, "")->data, Sz("x.wav[deactivated][deactivated]"));
+  EXPECT_TRUE(fs::exists(older.Path()) && fs::exists(newer.Path()));
+
+  fake_->running_processes = {};
+  RecoverAbandonedShows();
+  EXPECT_EQ(Value(kSoundKey, "")->data, Sz("x.wav"));
+  EXPECT_TRUE(fs::is_empty(dir_.Path() + "/state"));
+}
+
+// Only our own temp files go: not a link in the temp folder, not a file outside it.
+TEST_F(VazurorTest, RecoveryDeletesOnlyTempFilesThatAreStillOurs) {
+  const std::string temp = dir_.Path() + "/tmp/";
+  fs::create_directory(dir_.Path() + "/elsewhere");
+  const std::string outside = dir_.Path() + "/elsewhere/ins1.htm";
+  WriteWholeFile(outside, "not ours");
+  WriteWholeFile(temp + "ins2.htm", "ours");
+  fs::create_symlink(outside, temp + "ins3.jpg");
+  fake_->process_tag = "crashed";
+  TRecoveryJournal crashed;
+  for (const std::string& f : {outside, temp + "ins2.htm", temp + "ins3.jpg"})
+    ASSERT_TRUE(crashed.RecordFile(f));
+  fake_->process_tag = "later-run";
+  fake_->running_processes = {};
+  RecoverAbandonedShows();
+  EXPECT_FALSE(fs::exists(temp + "ins2.htm"));
+  EXPECT_TRUE(fs::is_symlink(temp + "ins3.jpg"));
+  EXPECT_EQ(ReadWholeFile(outside), "not ours");
+  EXPECT_FALSE(fs::exists(crashed.Path())) << "what is not ours is not kept as if it were";
 }
 
 }  // namespace
