@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/Errors.h"
-#include "platform/PosixSystem.h"
+#include "platform/NativeSystem.h"
 #include "platform/System.h"
 
 namespace brelinde {
@@ -88,7 +88,7 @@ class FakeSystem : public System {
   }
 
  private:
-  PosixSystem real_;  // the file services stay real: tests use a real temp folder
+  NativeSystem real_;  // the file services stay real: tests use a real temp folder
 };
 
 // Installs a fake for the lifetime of a test.

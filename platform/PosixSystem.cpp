@@ -239,16 +239,4 @@ bool PosixSystem::OpenUrl(const std::string& url) {
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-namespace {
-System* g_installed = nullptr;
-}  // namespace
-
-System& Sys() {
-  if (g_installed) return *g_installed;
-  static PosixSystem real;
-  return real;
-}
-
-void SetSystem(System* system) { g_installed = system; }
-
 }  // namespace brelinde
