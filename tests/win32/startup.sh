@@ -38,8 +38,13 @@ for _ in $(seq 200); do
   sleep 0.1
 done
 [ -n "$box" ] && echo "ok: the box \"Anwendungsfehler\" is up" || fail "no box titled Anwendungsfehler"
-# No window manager here: focus the box directly (activation would wait for one) and press Return.
-[ -n "$box" ] && xdotool windowfocus "$box" && xdotool key --window "$box" Return
+# No window manager here: focus the box directly (activation would wait for one) and press Return,
+# again until the program has ended (a key that comes before the box takes input is lost).
+for _ in $(seq 60); do
+  kill -0 "$probe" 2>/dev/null || break
+  [ -n "$box" ] && xdotool windowfocus "$box" 2>/dev/null && xdotool key --window "$box" Return 2>/dev/null
+  sleep 0.5
+done
 wait "$probe"
 code=$?
 [ "$code" = 1 ] && echo "ok: exit code 1" || fail "exit code $code, want 1"

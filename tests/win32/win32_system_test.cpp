@@ -101,13 +101,6 @@ TEST_F(Win32TempTest, ReadOnlyFilesAreDeletedAndLinksNeverFollowed) {
   EXPECT_EQ(ReadWholeFile(target), "keep me");
 }
 
-TEST(Win32System, CursorPositionAndDisplayCount) {
-  Win32System sys;
-  ASSERT_TRUE(SetCursorPos(123, 45));
-  EXPECT_EQ(sys.GetCursorPos(), (TPoint{123, 45}));
-  const int hidden = sys.ShowCursor(false);
-  EXPECT_EQ(sys.ShowCursor(true), hidden + 1);
-}
 
 // A plain top-level window of the test's own.
 class TestWindow {
@@ -139,6 +132,24 @@ class TestWindow {
  private:
   HWND hwnd_ = nullptr;
 };
+
+TEST(Win32System, CursorPositionAndDisplayCount) {
+  Win32System sys;
+  TestWindow window;  // a program with a window on the display, as the show is
+  ASSERT_TRUE(SetCursorPos(123, 45));
+  // The X server moves the pointer when it gets to it; a fresh prefix's desktop may still start.
+  TPoint where = sys.GetCursorPos();
+  for (int tries = 0; tries < 100 && where != TPoint{123, 45}; ++tries) {
+    Sleep(50);
+    SetCursorPos(123, 45);
+    where = sys.GetCursorPos();
+  }
+  POINT raw{};
+  EXPECT_EQ(where, (TPoint{123, 45}))
+      << "GetCursorPos: " << (::GetCursorPos(&raw) ? "ok" : SystemErrorText(GetLastError()));
+  const int hidden = sys.ShowCursor(false);
+  EXPECT_EQ(sys.ShowCursor(true), hidden + 1);
+}
 
 TEST(Win32System, ForegroundWindowRectangleAndEnabling) {
   Win32System sys;
