@@ -26,6 +26,7 @@ BENCH_DEPS = ffmpeg bc
 SUDO := $(if $(filter 0,$(shell id -u)),,sudo)
 
 .PHONY: deps bench-deps build run test test-asan install clean
+.PHONY: windows-deps windows test-windows
 
 deps bench-deps: PACKAGES = $(if $(filter bench-deps,$@),$(BENCH_DEPS),$(DEPS))
 deps bench-deps:
@@ -45,9 +46,11 @@ build: deps
 run: build
 	$(BUILD)/brelinde $(ARGS)
 
-# The whole suite, then the toolkit-free suites again under AddressSanitizer and UBSan.
+# The whole suite, then the toolkit-free suites again under AddressSanitizer and UBSan, then the
+# Windows builds' suites under Wine.
 test: build test-asan
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j$(JOBS)
+	$(MAKE) --no-print-directory test-windows
 
 test-asan: deps
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRELINDE_WERROR=$(WERROR) \
@@ -65,4 +68,37 @@ package: build
 	cd $(BUILD) && cpack -G DEB
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(WIN_BUILD)
+
+# --- Windows: MinGW-w64 cross builds (64- and 32-bit), tested under Wine -------------------------
+# libjpeg-turbo comes from Debian's own source package (cmake/windows/libjpeg-turbo.sh), GoogleTest
+# from Debian's sources; both are built once and kept in $(WIN_BUILD), as is the apt state of the
+# source fetch. wine32 (for the 32-bit build) needs dpkg's i386 architecture.
+WIN_BUILD  ?= build-windows
+WIN_ARCHES := x86_64 i686
+WIN_DEPS = g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix nasm \
+  dpkg-dev debian-keyring googletest wine wine64 wine32:i386 xvfb
+
+windows-deps:
+	@if ! dpkg --print-foreign-architectures | grep -qx i386; then \
+	  echo "Enabling dpkg's i386 architecture (dpkg --add-architecture i386) for wine32"; \
+	  $(SUDO) dpkg --add-architecture i386 && $(SUDO) apt-get update -qq; \
+	fi
+	@$(MAKE) --no-print-directory deps DEPS="$(WIN_DEPS)"
+
+windows: windows-deps
+	JOBS=$(JOBS) cmake/windows/libjpeg-turbo.sh fetch $(WIN_BUILD)/jpeg
+	@for arch in $(WIN_ARCHES); do \
+	  jpeg=$(CURDIR)/$(WIN_BUILD)/jpeg/$$arch; \
+	  JOBS=$(JOBS) cmake/windows/libjpeg-turbo.sh build $(WIN_BUILD)/jpeg cmake/mingw-w64-$$arch.cmake && \
+	  cmake -S . -B $(WIN_BUILD)/$$arch -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-$$arch.cmake \
+	    -DCMAKE_BUILD_TYPE=Release -DBRELINDE_WERROR=$(WERROR) \
+	    -DJPEG_INCLUDE_DIR=$$jpeg/include -DJPEG_LIBRARY=$$jpeg/lib/libjpeg.a \
+	    -DCMAKE_CROSSCOMPILING_EMULATOR=$(CURDIR)/cmake/windows/wine-run.sh && \
+	  cmake --build $(WIN_BUILD)/$$arch -j$(JOBS) || exit 1; \
+	done
+
+# A fresh Wine prefix under $(WIN_BUILD) for every run, on an Xvfb of its own.
+test-windows: windows
+	JOBS=$(JOBS) cmake/windows/test-under-wine.sh $(WIN_BUILD) $(addprefix $(WIN_BUILD)/,$(WIN_ARCHES))
+# --- end Windows ---

@@ -287,6 +287,27 @@ void ApplyBody(const Tag& tag, PageDocument& doc) {
   if (const auto* s = tag.Attr("style")) ApplyBodyStyle(*s, doc);
 }
 
+namespace {
+
+// Windows takes both slashes, and a drive letter starts a full path ("C:\\x", "C:/x").
+#ifdef _WIN32
+constexpr std::string_view kSeparators = "/\\";
+constexpr bool kDriveLetters = true;
+#else
+constexpr std::string_view kSeparators = "/";
+constexpr bool kDriveLetters = false;
+#endif
+
+bool IsSeparator(char c) { return kSeparators.find(c) != std::string_view::npos; }
+
+bool IsAbsolutePath(std::string_view path) {
+  if (!path.empty() && IsSeparator(path.front())) return true;
+  return kDriveLetters && path.size() >= 3 && std::isalpha(static_cast<unsigned char>(path[0])) &&
+         path[1] == ':' && IsSeparator(path[2]);
+}
+
+}  // namespace
+
 std::string ResolveSource(std::string_view src, std::string_view base_dir) {
   std::string path(Trim(src));
   if (path.size() >= 7 && EqualsNoCase(std::string_view(path).substr(0, 7), "file://")) {
@@ -306,11 +327,14 @@ std::string ResolveSource(std::string_view src, std::string_view base_dir) {
         decoded += rest[i];
       }
     }
+    // "file:///C:/x" names the drive's path, without the slash before the letter.
+    if (decoded.size() >= 4 && decoded[0] == '/' && IsAbsolutePath(decoded.substr(1)))
+      decoded.erase(0, 1);
     return decoded;
   }
-  if (path.empty() || path.front() == '/' || base_dir.empty()) return path;
+  if (path.empty() || IsAbsolutePath(path) || base_dir.empty()) return path;
   std::string full(base_dir);
-  if (full.back() != '/') full += '/';
+  if (!IsSeparator(full.back())) full += '/';
   return full + path;
 }
 
@@ -462,7 +486,7 @@ PageDocument ParsePage(std::string_view html, std::string_view base_dir) {
 
 PageDocument ReadPage(const std::string& path) {
   const std::string text = ReadWholeFile(path);
-  const size_t slash = path.rfind('/');
+  const size_t slash = path.find_last_of(kSeparators);
   const std::string_view dir =
       slash == std::string::npos ? std::string_view{} : std::string_view(path).substr(0, slash + 1);
   return ParsePage(text, dir);

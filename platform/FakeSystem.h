@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/Errors.h"
-#include "platform/PosixSystem.h"
+#include "platform/NativeSystem.h"
 #include "platform/System.h"
 
 namespace brelinde {
@@ -95,7 +95,7 @@ class FakeSystem : public System {
   bool ProcessRunning(const std::string& tag) override { return running_processes.count(tag) > 0; }
 
  private:
-  PosixSystem real_;  // the file services stay real: tests use a real temp folder
+  NativeSystem real_;  // the file services stay real: tests use a real temp folder
 };
 
 // Installs a fake for the lifetime of a test.

@@ -300,16 +300,4 @@ bool PosixSystem::ProcessRunning(const std::string& tag) {
   return StartTime(pid) == start;
 }
 
-namespace {
-System* g_installed = nullptr;
-}  // namespace
-
-System& Sys() {
-  if (g_installed) return *g_installed;
-  static PosixSystem real;
-  return real;
-}
-
-void SetSystem(System* system) { g_installed = system; }
-
 }  // namespace brelinde

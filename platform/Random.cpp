@@ -1,6 +1,10 @@
 #include "platform/Random.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <time.h>
+#endif
 
 namespace brelinde {
 namespace {
@@ -10,11 +14,21 @@ bool g_frozen = false;
 
 void Randomize() {
   if (g_frozen) return;
+#ifdef _WIN32
+  // The low 32 bits of the high-resolution performance counter, as the Windows original seeds.
+  LARGE_INTEGER counter{};
+  if (QueryPerformanceCounter(&counter)) {
+    g_seed = static_cast<uint32_t>(counter.QuadPart);
+  } else {
+    g_seed = GetTickCount();
+  }
+#else
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
   const uint64_t ns =
       static_cast<uint64_t>(now.tv_sec) * 1000000000u + static_cast<uint64_t>(now.tv_nsec);
   g_seed = static_cast<uint32_t>(ns);
+#endif
 }
 
 // A 32-bit linear congruential step; the high bits of seed * n pick the result, so every n

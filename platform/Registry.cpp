@@ -4,7 +4,6 @@
 #include <cctype>
 
 #include "platform/Errors.h"
-#include "platform/SqliteHive.h"
 
 namespace brelinde {
 namespace {
@@ -63,7 +62,7 @@ TRegistry::TRegistry() {
     hive_ = installed_hive;
   } else {
     // A connection of its own per accessor: nothing outlives the routine that made it.
-    owned_ = std::make_unique<SqliteHive>(DefaultHivePath());
+    owned_ = NewUserHive();
     hive_ = owned_.get();
   }
 }

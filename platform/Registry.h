@@ -15,12 +15,14 @@
 
 namespace brelinde {
 
-// Value types, with the numbers of the Windows registry.
+// Value types, with the numbers of the Windows registry (whose <windows.h> has them as macros).
+#ifndef REG_SZ
 inline constexpr uint32_t REG_NONE = 0;
 inline constexpr uint32_t REG_SZ = 1;
 inline constexpr uint32_t REG_EXPAND_SZ = 2;
 inline constexpr uint32_t REG_BINARY = 3;
 inline constexpr uint32_t REG_DWORD = 4;
+#endif
 
 // A stored value as it lies in the hive: its type and its bytes (strings with their NUL).
 struct RegValue {
@@ -71,11 +73,17 @@ bool SameName(std::string_view a, std::string_view b);
 
 // How long an access waits for another process's write to the hive before it fails, in ms. A
 // show keeps it short: it must never freeze behind a writer that holds the hive.
+// By default an access waits kHiveBusyTimeoutMs.
+inline constexpr int kHiveBusyTimeoutMs = 5000;
 void SetHiveWaitLimit(int ms);
 int HiveWaitLimit();
 
-// The hive that every TRegistry of this process opens. nullptr (the default) means the SQLite file
-// at DefaultHivePath(), connected afresh by each accessor. Tests install their own.
+// The user's own hive, a fresh connection: the SQLite file at DefaultHivePath() on Linux, the
+// registry's HKEY_CURRENT_USER on Windows.
+std::unique_ptr<Hive> NewUserHive();
+
+// The hive that every TRegistry of this process opens. nullptr (the default) means the user's own
+// hive (NewUserHive), connected afresh by each accessor. Tests install their own.
 void SetHive(Hive* hive);
 
 // The registry accessor, always on HKEY_CURRENT_USER. Errors are ERegistryException with the

@@ -157,6 +157,8 @@ std::string DefaultHivePath() {
   return config + "/brelinde/registry.db";
 }
 
+std::unique_ptr<Hive> NewUserHive() { return std::make_unique<SqliteHive>(DefaultHivePath()); }
+
 SqliteHive::SqliteHive(std::string path) : path_(std::move(path)) {}
 
 SqliteHive::~SqliteHive() { sqlite3_close_v2(db_); }

@@ -27,10 +27,6 @@ namespace brelinde {
 // unset, empty or not an absolute path.
 std::string DefaultHivePath();
 
-// How long a write waits by default for another process's write to finish before it fails
-// (SetHiveWaitLimit changes it).
-inline constexpr int kHiveBusyTimeoutMs = 5000;
-
 class SqliteHive final : public Hive {
  public:
   // Connects lazily: a read of a file that does not exist finds nothing and creates nothing; the

@@ -30,8 +30,10 @@ using LibraryHandle = void*;
 inline constexpr uint32_t kPlatformWin32Windows = 1;
 inline constexpr uint32_t kPlatformWin32NT = 2;
 
+#ifndef SM_CXHSCROLL  // <windows.h> has them as macros of the same values
 inline constexpr int SM_CXHSCROLL = 21;
 inline constexpr int SM_CYVSCROLL = 20;
+#endif
 
 class System {
  public:

@@ -23,14 +23,15 @@ const std::string kKey(kSettingsKey);
 
 class SettingsStoreTest : public ::testing::Test {
  protected:
-  SqliteHive HiveFile() { return SqliteHive(DefaultHivePath()); }
+  // The user hive that the store under test uses: the test's own (see TempConfigHome).
+  std::unique_ptr<Hive> HiveFile() { return NewUserHive(); }
   test_support::TempConfigHome dir_{"brelinde-settings"};
 };
 
 TEST_F(SettingsStoreTest, AbsentKeyGivesTheFadeAndLeavesAnEmptyKey) {
   EXPECT_EQ(ReadStoredEffect(), 23);
-  EXPECT_EQ(HiveFile().FindKey(kKey), kKey);
-  EXPECT_TRUE(HiveFile().Values(kKey).empty());
+  EXPECT_EQ(HiveFile()->FindKey(kKey), kKey);
+  EXPECT_TRUE(HiveFile()->Values(kKey).empty());
   EXPECT_EQ(TRegistry::OpenKeys(), 0);
 }
 
@@ -55,9 +56,9 @@ TEST_F(SettingsStoreTest, EffectOfAnotherTypeRaisesTheReadError) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.error);
     {
-      SqliteHive hive = HiveFile();
-      ASSERT_TRUE(hive.CreateKey(kKey));
-      ASSERT_TRUE(hive.SetValue(kKey, "Effect", c.stored));
+      const auto hive = HiveFile();
+      ASSERT_TRUE(hive->CreateKey(kKey));
+      ASSERT_TRUE(hive->SetValue(kKey, "Effect", c.stored));
     }
     try {
       ReadStoredEffect();
@@ -71,17 +72,19 @@ TEST_F(SettingsStoreTest, EffectOfAnotherTypeRaisesTheReadError) {
 
 TEST_F(SettingsStoreTest, SaveWritesThePageOnlyForTheFirstThreePages) {
   SaveStoredSettings(2, 7);  // Links
-  EXPECT_EQ(HiveFile().GetValue(kKey, "ActiveTabSheet"), (RegValue{REG_DWORD, "\2\0\0\0"s}));
-  EXPECT_EQ(HiveFile().GetValue(kKey, "Effect"), (RegValue{REG_DWORD, "\7\0\0\0"s}));
+  EXPECT_EQ(HiveFile()->GetValue(kKey, "ActiveTabSheet"), (RegValue{REG_DWORD, "\2\0\0\0"s}));
+  EXPECT_EQ(HiveFile()->GetValue(kKey, "Effect"), (RegValue{REG_DWORD, "\7\0\0\0"s}));
   SaveStoredSettings(std::nullopt, -1);  // Tips: the page number stays as it was
-  EXPECT_EQ(HiveFile().GetValue(kKey, "ActiveTabSheet"), (RegValue{REG_DWORD, "\2\0\0\0"s}));
-  EXPECT_EQ(HiveFile().GetValue(kKey, "Effect"), (RegValue{REG_DWORD, "\xff\xff\xff\xff"s}));
+  EXPECT_EQ(HiveFile()->GetValue(kKey, "ActiveTabSheet"), (RegValue{REG_DWORD, "\2\0\0\0"s}));
+  EXPECT_EQ(HiveFile()->GetValue(kKey, "Effect"), (RegValue{REG_DWORD, "\xff\xff\xff\xff"s}));
   for (int32_t page : {0, 4}) {
     EXPECT_THROW(SaveStoredSettings(page, 5), std::invalid_argument);
   }
-  EXPECT_EQ(HiveFile().GetValue(kKey, "Effect"), (RegValue{REG_DWORD, "\xff\xff\xff\xff"s}));
+  EXPECT_EQ(HiveFile()->GetValue(kKey, "Effect"), (RegValue{REG_DWORD, "\xff\xff\xff\xff"s}));
 }
 
+#ifndef _WIN32
+// The SQLite file's own failure: its folder cannot be made.
 TEST_F(SettingsStoreTest, KeyThatCannotBeMadeReadsTheDefaultAndFailsTheFirstWrite) {
   // The config folder is a file: no hive can be made there.
   const std::string blocked = dir_.Path() + "/blocked";
@@ -105,6 +108,7 @@ TEST_F(SettingsStoreTest, KeyThatCannotBeMadeReadsTheDefaultAndFailsTheFirstWrit
   EXPECT_NE(testing::internal::GetCapturedStderr().find(blocked), std::string::npos);
   EXPECT_EQ(TRegistry::OpenKeys(), 0);
 }
+#endif
 
 TEST(SettingsStore, RunOnlyEffectTakesOnlyAnIndexOfTheList) {
   const struct {

@@ -1,9 +1,11 @@
 #include "pictures/JpegImage.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <csignal>
@@ -23,6 +25,9 @@
 #include "platform/Files.h"
 #include "show/TempNames.h"
 #include "tests/support/TestFolders.h"
+#ifdef _WIN32
+#include "platform/win32/Win32System.h"
+#endif
 
 namespace brelinde {
 namespace {
@@ -81,6 +86,13 @@ TEST_F(JpegImageTest, TheInfoPictureMeasures445x241AndIsDrawnOnceIn24BitColour) 
   EXPECT_FALSE(image.HasBitmap()) << "a new picture drops the old bitmap";
 }
 
+// The system's own words for a missing folder.
+#ifdef _WIN32
+const std::string kNoSuchFolder = SystemErrorText(ERROR_PATH_NOT_FOUND);
+#else
+const std::string kNoSuchFolder = "No such file or directory";
+#endif
+
 TEST_F(JpegImageTest, WritingRefusesLinksMissingFoldersAndAnEmptyObject) {
   TJPEGImage image;
   image.LoadFromResource(kFirstSlideId);
@@ -88,9 +100,10 @@ TEST_F(JpegImageTest, WritingRefusesLinksMissingFoldersAndAnEmptyObject) {
   const std::string victim = dir_.Path() + "/victim.txt";
   const std::string link = dir_.Path() + "/link.jpg";
   WriteWholeFile(victim, std::string_view("keep me"));
-  ASSERT_EQ(symlink(victim.c_str(), link.c_str()), 0);
-  EXPECT_THROW(image.SaveToFile(link), EFCreateError);
-  EXPECT_EQ(ReadWholeFile(victim), "keep me");
+  if (test_support::MakeSymlink(victim, link)) {
+    EXPECT_THROW(image.SaveToFile(link), EFCreateError);
+    EXPECT_EQ(ReadWholeFile(victim), "keep me");
+  }
 
   const std::string missing = dir_.Path() + "/missing/picture.jpg";
   try {
@@ -98,7 +111,7 @@ TEST_F(JpegImageTest, WritingRefusesLinksMissingFoldersAndAnEmptyObject) {
     ADD_FAILURE() << "wrote into a missing folder";
   } catch (const EFCreateError& e) {
     EXPECT_EQ(std::string(e.what()),
-              "Datei \"" + missing + "\" kann nicht erstellt werden. No such file or directory");
+              "Datei \"" + missing + "\" kann nicht erstellt werden. " + kNoSuchFolder);
   }
 
   const std::string path = dir_.Path() + "/never.jpg";

@@ -1,8 +1,10 @@
 #include "platform/Registry.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sqlite3.h>
 #include <sys/stat.h>
+#endif
 
 #include <filesystem>
 #include <functional>
@@ -10,7 +12,9 @@
 
 #include "platform/Errors.h"
 #include "platform/Files.h"
+#ifndef _WIN32
 #include "platform/SqliteHive.h"
+#endif
 #include "tests/support/TestFolders.h"
 
 namespace brelinde {
@@ -21,18 +25,18 @@ using namespace std::string_literals;
 using test_support::ScopedEnv;
 using test_support::TempConfigHome;
 
-// A config folder of the test's own, named by XDG_CONFIG_HOME for the accessors under test.
+// A user hive of the test's own (TempConfigHome) for the accessors under test: the SQLite file
+// on Linux, the registry on Windows. The type rules are the same on both.
 class RegistryTest : public ::testing::Test {
  protected:
   // Puts a value into the hive as it lies there, whatever its type and length.
   void Store(const std::string& key, const std::string& name, const RegValue& value) {
-    SqliteHive hive(hive_path_);
-    ASSERT_TRUE(hive.CreateKey(key));
-    ASSERT_TRUE(hive.SetValue(key, name, value)) << hive.LastError();
+    const auto hive = NewUserHive();
+    ASSERT_TRUE(hive->CreateKey(key));
+    ASSERT_TRUE(hive->SetValue(key, name, value)) << hive->LastError();
   }
   std::optional<RegValue> Stored(const std::string& key, const std::string& name) {
-    SqliteHive hive(hive_path_);
-    return hive.GetValue(key, name);
+    return NewUserHive()->GetValue(key, name);
   }
 
   TempConfigHome dir_{"brelinde-registry"};
@@ -89,11 +93,11 @@ TEST_F(RegistryTest, EveryOperationOnEveryStoredForm) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.form);
     const auto reset = [&] {
-      SqliteHive hive(hive_path_);
-      ASSERT_TRUE(hive.CreateKey(kKey));
-      hive.DeleteValue(kKey, "Wert");
+      const auto hive = NewUserHive();
+      ASSERT_TRUE(hive->CreateKey(kKey));
+      hive->DeleteValue(kKey, "Wert");
       if (c.stored) {
-        ASSERT_TRUE(hive.SetValue(kKey, "Wert", *c.stored));
+        ASSERT_TRUE(hive->SetValue(kKey, "Wert", *c.stored));
       }
     };
     reset();
@@ -139,33 +143,35 @@ TEST_F(RegistryTest, DefaultValueAndNamesWithoutCase) {
     reg.WriteInteger("EFFECT", 6);  // the same value: the stored spelling stays
     EXPECT_EQ(reg.ReadInteger("Effect"), 6);
   }
-  SqliteHive hive(hive_path_);
-  const auto values = hive.Values("AppEvents\\Schemes\\Apps\\Explorer\\Navigating\\.current");
+  const auto hive = NewUserHive();
+  const auto values = hive->Values("AppEvents\\Schemes\\Apps\\Explorer\\Navigating\\.current");
   ASSERT_EQ(values.size(), 2u);
   EXPECT_EQ(values[0].first, "");
   EXPECT_EQ(values[1].first, "Effect");
   // A new key under a differently spelt parent takes the parent's stored spelling.
-  ASSERT_EQ(hive.CreateKey("APPEVENTS\\Other"), "AppEvents\\Other");
-  EXPECT_EQ(hive.SubKeyNames("appevents"), (std::vector<std::string>{"Other", "Schemes"}));
+  ASSERT_EQ(hive->CreateKey("APPEVENTS\\Other"), "AppEvents\\Other");
+  EXPECT_EQ(hive->SubKeyNames("appevents"), (std::vector<std::string>{"Other", "Schemes"}));
 }
 
 TEST_F(RegistryTest, OpenCreatesParentsOnlyWhenAllowed) {
-  SqliteHive hive(hive_path_);
+  const auto hive = NewUserHive();
   {
     TRegistry reg;
     EXPECT_FALSE(reg.OpenKey("Software\\Kaltvor\\Kaltvor - Brelinde", false));
     EXPECT_FALSE(reg.HasCurrentKey());
+#ifndef _WIN32
     EXPECT_FALSE(fs::exists(dir_.Path() + "/brelinde")) << "a read created the hive";
+#endif
     EXPECT_TRUE(reg.OpenKey("\\Software\\Kaltvor\\Kaltvor - Brelinde", true));
     EXPECT_EQ(reg.CurrentPath(), "Software\\Kaltvor\\Kaltvor - Brelinde");
   }
-  EXPECT_TRUE(hive.FindKey("Software"));
-  EXPECT_TRUE(hive.FindKey("Software\\Kaltvor"));
-  EXPECT_TRUE(hive.Values("Software\\Kaltvor\\Kaltvor - Brelinde").empty());
+  EXPECT_TRUE(hive->FindKey("Software"));
+  EXPECT_TRUE(hive->FindKey("Software\\Kaltvor"));
+  EXPECT_TRUE(hive->Values("Software\\Kaltvor\\Kaltvor - Brelinde").empty());
   TRegistry reg;
   EXPECT_TRUE(reg.OpenKey("Software\\Kaltvor\\", false));
   EXPECT_FALSE(reg.OpenKey("Software\\\\Kaltvor", true));  // an empty name inside
-  EXPECT_FALSE(hive.FindKey("Software\\\\Kaltvor"));
+  EXPECT_FALSE(hive->FindKey("Software\\\\Kaltvor"));
 }
 
 TEST_F(RegistryTest, AfterAFailedOpenNoKeyIsCurrent) {
@@ -189,9 +195,9 @@ TEST_F(RegistryTest, AfterAFailedOpenNoKeyIsCurrent) {
 TEST_F(RegistryTest, WriteToAKeyDeletedMeanwhileFails) {
   TRegistry reg;
   ASSERT_TRUE(reg.OpenKey(kKey, true));
-  ASSERT_TRUE(SqliteHive(hive_path_).DeleteKey("Software"));
+  ASSERT_TRUE(NewUserHive()->DeleteKey("Software"));
   EXPECT_EQ(Outcome([&] { return (reg.WriteInteger("Wert", 1), ""s); }), kSetFailed);
-  EXPECT_FALSE(SqliteHive(hive_path_).FindKey(kKey));
+  EXPECT_FALSE(NewUserHive()->FindKey(kKey));
 }
 
 TEST_F(RegistryTest, EveryPathClosesTheKeyAndTheFile) {
@@ -211,10 +217,14 @@ TEST_F(RegistryTest, EveryPathClosesTheKeyAndTheFile) {
     EXPECT_EQ(TRegistry::OpenKeys(), 0);
     EXPECT_FALSE(reg.ValueExists("Wert"));  // closed means closed, not the root
   }
+#ifndef _WIN32
   // The last connection to the file is gone: SQLite folded its log back and removed it.
   EXPECT_FALSE(fs::exists(hive_path_ + "-wal"));
+#endif
 }
 
+#ifndef _WIN32
+// The SQLite file that stands in for the registry on Linux.
 TEST_F(RegistryTest, HiveFileIsAPlainSqliteDatabaseForItsOwner) {
   {
     TRegistry reg;
@@ -315,6 +325,7 @@ TEST(HivePath, FollowsXdgConfigHome) {
   config_home.Unset();
   EXPECT_EQ(DefaultHivePath(), "/home/anna/.config/brelinde/registry.db");
 }
+#endif
 
 }  // namespace
 }  // namespace brelinde

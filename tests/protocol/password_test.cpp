@@ -8,13 +8,15 @@
 #include "platform/Errors.h"
 #include "platform/FakeSystem.h"
 #include "platform/Registry.h"
-#include "platform/SqliteHive.h"
 #include "protocol/ScreenSaver.h"
 #include "protocol/Tools.h"
 #include "tests/support/TestFolders.h"
 
 namespace brelinde {
 namespace {
+
+// The fake system folder, ending in the separator: library paths are the folder plus the name.
+const std::string kSysDir = std::string("/sys") + kPathSeparator;
 
 // What the fake library entries were called with, and what they answer.
 int32_t g_verify_answer = 0;
@@ -40,13 +42,13 @@ void* Entry(auto* function) { return reinterpret_cast<void*>(function); }
 class PasswordTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    hive_ = std::make_unique<SqliteHive>(dir_.Path() + "/registry.db");
+    hive_ = NewUserHive();  // the test's own, in dir_
     SetHive(hive_.get());
     g_verify_answer = 0;
     g_verify_owners.clear();
     g_change_calls.clear();
     fake_->platform_id = kPlatformWin32Windows;
-    fake_->system_directory = "/sys";
+    fake_->system_directory = kSysDir;
     fake_->cursor = {300, 400};
     fake_->foreground = 77;
     StartCursorPos = {1, 2};
@@ -68,7 +70,8 @@ class PasswordTest : public ::testing::Test {
     SetUsePassword(RegValue{REG_DWORD, data});
   }
   void ProvideVerifier() {
-    fake_->libraries["/sys/PASSWORD.CPL"]["VerifyScreenSavePwd"] = Entry(FakeVerifyScreenSavePwd);
+    fake_->libraries[kSysDir + "PASSWORD.CPL"]["VerifyScreenSavePwd"] =
+        Entry(FakeVerifyScreenSavePwd);
   }
   bool LogHas(const std::string& line) {
     for (const auto& l : fake_->log) {
@@ -78,8 +81,8 @@ class PasswordTest : public ::testing::Test {
   }
 
   ScopedFakeSystem fake_;
-  test_support::TempFolder dir_{"brelinde-password"};
-  std::unique_ptr<SqliteHive> hive_;
+  test_support::TempConfigHome dir_{"brelinde-password"};
+  std::unique_ptr<Hive> hive_;
 };
 
 TEST_F(PasswordTest, IsWinNTAnswersOnlyForPlatformTwo) {
@@ -140,7 +143,7 @@ TEST_F(PasswordTest, AsksTheServiceAndTakesOnlyTheLowestByte) {
     StartCursorPos = {1, 2};
     g_verify_answer = answer;
     EXPECT_EQ(VerifyPassword(), may_end) << answer;
-    const std::vector<std::string> want = {"ShowCursor true", "LoadLib /sys/PASSWORD.CPL",
+    const std::vector<std::string> want = {"ShowCursor true", "LoadLib " + kSysDir + "PASSWORD.CPL",
                                            "FreeLibrary", "ShowCursor false"};
     EXPECT_EQ(fake_->log, want);
     EXPECT_EQ(StartCursorPos, (TPoint{300, 400})) << "measured from the end of the dialog";
@@ -153,16 +156,18 @@ TEST_F(PasswordTest, MissingLibraryOrEntryLetsTheShowEnd) {
   SetUsePassword(1);
   // No library: shown and hidden, position reset, answer true.
   EXPECT_TRUE(VerifyPassword());
-  EXPECT_EQ(fake_->log, (std::vector<std::string>{"ShowCursor true", "LoadLib /sys/PASSWORD.CPL",
-                                                  "ShowCursor false"}));
+  EXPECT_EQ(fake_->log,
+            (std::vector<std::string>{"ShowCursor true", "LoadLib " + kSysDir + "PASSWORD.CPL",
+                                      "ShowCursor false"}));
   EXPECT_EQ(StartCursorPos, (TPoint{300, 400}));
   // A library without the entry: nothing is called, the library is freed, answer true.
   fake_->log.clear();
-  fake_->libraries["/sys/PASSWORD.CPL"];
+  fake_->libraries[kSysDir + "PASSWORD.CPL"];
   StartCursorPos = {1, 2};
   EXPECT_TRUE(VerifyPassword());
-  EXPECT_EQ(fake_->log, (std::vector<std::string>{"ShowCursor true", "LoadLib /sys/PASSWORD.CPL",
-                                                  "FreeLibrary", "ShowCursor false"}));
+  EXPECT_EQ(fake_->log,
+            (std::vector<std::string>{"ShowCursor true", "LoadLib " + kSysDir + "PASSWORD.CPL",
+                                      "FreeLibrary", "ShowCursor false"}));
   EXPECT_EQ(StartCursorPos, (TPoint{300, 400}));
   EXPECT_TRUE(g_verify_owners.empty());
 }
@@ -185,15 +190,16 @@ TEST_F(PasswordTest, ChangePasswordCallsTheServiceOnceWithTheOwner) {
   ParentWindow = 1234;
   // Without the library: nothing shown.
   ChangePassword();
-  EXPECT_EQ(fake_->log, (std::vector<std::string>{"LoadLib /sys/MPR.DLL"}));
+  EXPECT_EQ(fake_->log, (std::vector<std::string>{"LoadLib " + kSysDir + "MPR.DLL"}));
   // The library without the entry: freed, nothing called.
   fake_->log.clear();
-  fake_->libraries["/sys/MPR.DLL"];
+  fake_->libraries[kSysDir + "MPR.DLL"];
   ChangePassword();
-  EXPECT_EQ(fake_->log, (std::vector<std::string>{"LoadLib /sys/MPR.DLL", "FreeLibrary"}));
+  EXPECT_EQ(fake_->log,
+            (std::vector<std::string>{"LoadLib " + kSysDir + "MPR.DLL", "FreeLibrary"}));
   EXPECT_TRUE(g_change_calls.empty());
   // With the entry.
-  fake_->libraries["/sys/MPR.DLL"]["PwdChangePasswordA"] = Entry(FakePwdChangePassword);
+  fake_->libraries[kSysDir + "MPR.DLL"]["PwdChangePasswordA"] = Entry(FakePwdChangePassword);
   ChangePassword();
   ParentWindow = 0;
   ChangePassword();

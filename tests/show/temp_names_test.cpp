@@ -1,14 +1,16 @@
 #include "show/TempNames.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 
 #include "platform/Errors.h"
 #include "platform/Files.h"
-#include "platform/PosixSystem.h"
+#include "platform/NativeSystem.h"
 #include "tests/support/TestFolders.h"
 
 namespace brelinde {
@@ -19,7 +21,7 @@ namespace fs = std::filesystem;
 class TempNamesTest : public ::testing::Test {
  protected:
   test_support::TempFolder dir_{"brelinde-test"};
-  test_support::ScopedEnv tmpdir_{"TMPDIR", dir_.Path()};
+  test_support::ScopedEnv tmpdir_{test_support::kTempFolderVariable, dir_.Path()};
 };
 
 TEST_F(TempNamesTest, NameLiesInTheTempFolderAndLeavesNoReservation) {
@@ -39,7 +41,7 @@ TEST_F(TempNamesTest, WriteRefusesALinkPlantedAtTheName) {
   const std::string path = MakeTempName("htm");
   const std::string target = dir_.Path() + "/victim";
   WriteWholeFile(target, std::string_view("precious"));
-  fs::create_symlink(target, path);
+  if (!test_support::MakeSymlink(target, path)) GTEST_SKIP() << "no symbolic links here";
   try {
     WriteWholeFile(path, std::string_view("<html>"));
     ADD_FAILURE() << "the write followed the link";
@@ -56,10 +58,12 @@ TEST_F(TempNamesTest, UnusableTempFolderGivesAClearError) {
     MakeTempName("jpg");
     ADD_FAILURE() << "no error for a missing temp folder";
   } catch (const EInOutError& e) {
-    EXPECT_NE(std::string(e.what()).find(dir_.Path() + "/missing"), std::string::npos) << e.what();
+    const std::string missing = fs::path(dir_.Path() + "/missing").make_preferred().string();
+    EXPECT_NE(std::string(e.what()).find(missing), std::string::npos) << e.what();
   }
 }
 
+#ifndef _WIN32
 TEST(DefaultTempFolder, IsPrivateToItsOwner) {
   const std::string dir = DefaultTempFolder();
   struct stat st {};
@@ -68,6 +72,7 @@ TEST(DefaultTempFolder, IsPrivateToItsOwner) {
   EXPECT_EQ(st.st_uid, getuid());
   EXPECT_EQ(st.st_mode & 077, 0u);
 }
+#endif
 
 }  // namespace
 }  // namespace brelinde

@@ -19,13 +19,16 @@
 #include "platform/Files.h"
 #include "platform/Random.h"
 #include "platform/Registry.h"
-#include "platform/SqliteHive.h"
 #include "protocol/ScreenSaver.h"
+#include "protocol/Tools.h"
 #include "show/SlidePages.h"
 #include "tests/support/TestFolders.h"
 
 namespace brelinde {
 namespace {
+
+// The fake system folder, ending in the separator: library paths are the folder plus the name.
+const std::string kSysDir = std::string("/sys") + kPathSeparator;
 
 namespace fs = std::filesystem;
 
@@ -160,7 +163,7 @@ class VazurorTest : public ::testing::Test {
     fake_->state_path = dir_.Path() + "/state";
     fake_->cursor = {500, 500};
     fake_->scroll_metric = 16;
-    hive_ = std::make_unique<SqliteHive>(dir_.Path() + "/registry.db");
+    hive_ = NewUserHive();  // the test's own, in dir_
     SetHive(hive_.get());
     RunMode = rmSaver;
     ParentWindow = 0;
@@ -206,7 +209,7 @@ class VazurorTest : public ::testing::Test {
   std::vector<std::string> TempFiles() {
     std::vector<std::string> names;
     for (const auto& e : fs::directory_iterator(dir_.Path() + "/tmp"))
-      names.push_back(e.path().filename());
+      names.push_back(e.path().filename().string());
     return names;
   }
   void SetValue(const std::string& key, const std::string& name, RegValue value) {
@@ -218,8 +221,8 @@ class VazurorTest : public ::testing::Test {
   }
 
   ScopedFakeSystem fake_;
-  test_support::TempFolder dir_{"brelinde-show"};
-  std::unique_ptr<SqliteHive> hive_;
+  test_support::TempConfigHome dir_{"brelinde-show"};
+  std::unique_ptr<Hive> hive_;
   FakeWindow window_;
   FakeBrowser browser_;
   std::unique_ptr<TVazuror> form_;
@@ -700,8 +703,8 @@ class VazurorPasswordTest : public VazurorTest {
   void SetUp() override {
     VazurorTest::SetUp();
     fake_->platform_id = kPlatformWin32Windows;
-    fake_->system_directory = "/sys";
-    fake_->libraries["/sys/PASSWORD.CPL"]["VerifyScreenSavePwd"] =
+    fake_->system_directory = kSysDir;
+    fake_->libraries[kSysDir + "PASSWORD.CPL"]["VerifyScreenSavePwd"] =
         reinterpret_cast<void*>(FakeVerify);
     SetValue("Control Panel\\desktop", "ScreenSaveUsePassword", {REG_DWORD, Dword(1)});
     g_verify_calls = 0;

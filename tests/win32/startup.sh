@@ -1,0 +1,53 @@
+#!/bin/bash
+# The Windows entry under Wine: arguments from GetCommandLineA, split by the screensaver's rules;
+# a handle that is no number ends in the "Anwendungsfehler" box and exit code 1.
+#   startup.sh PROBE   (in the Wine prefix and on the display of the test run)
+PROBE=$1
+ERR_FILE=$(mktemp)
+trap 'rm -f "$ERR_FILE"' EXIT
+FAIL=0
+fail() { echo "FAIL: $*"; FAIL=1; }
+run() { wine "$PROBE" "$@" 2>/dev/null | tr -d '\r'; }
+
+while IFS='|' read -r want args; do
+  eval "set -- $args"
+  got=$(run "$@")
+  [ "$got" = "$want" ] && echo "ok: $args -> $got" || fail "$args: got '$got', want '$want'"
+done <<'CASES'
+config 1 0|
+show 4 0|/s
+show 4 0|'  /S'
+show 4 0|-Saver junk
+show 3 1234|/p 1234
+show 3 1234|/p:1234
+show 3 -5|-5
+show 3 255|/l 0xFF
+password 2 77|/a 77
+config 1 5678|/c:5678
+config 0 0|/x 99
+config 0 0|--
+CASES
+
+# The error box: its title, the report on stderr, exit code 1 once it is closed.
+wine "$PROBE" /p abc > /dev/null 2> "$ERR_FILE" &
+probe=$!
+box=
+for _ in $(seq 200); do
+  box=$(xdotool search --name '^Anwendungsfehler$' 2>/dev/null | head -n1)
+  [ -n "$box" ] && break
+  sleep 0.1
+done
+[ -n "$box" ] && echo "ok: the box \"Anwendungsfehler\" is up" || fail "no box titled Anwendungsfehler"
+# No window manager here: focus the box directly (activation would wait for one) and press Return,
+# again until the program has ended (a key that comes before the box takes input is lost).
+for _ in $(seq 60); do
+  kill -0 "$probe" 2>/dev/null || break
+  [ -n "$box" ] && xdotool windowfocus "$box" 2>/dev/null && xdotool key --window "$box" Return 2>/dev/null
+  sleep 0.5
+done
+wait "$probe"
+code=$?
+[ "$code" = 1 ] && echo "ok: exit code 1" || fail "exit code $code, want 1"
+grep -q "'abc' ist kein gültiger Integerwert" "$ERR_FILE" && echo "ok: report names the text" ||
+  fail "report: $(cat "$ERR_FILE")"
+exit $FAIL
