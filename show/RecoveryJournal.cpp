@@ -88,7 +88,7 @@ bool IsOurTempFile(const std::string& path) {
   }
   if (path.size() <= folder.size() || path.compare(0, folder.size(), folder) != 0) return false;
   const std::string_view name = std::string_view(path).substr(folder.size());
-  return name.substr(0, 3) == "ins" && name.find('/') == std::string_view::npos &&
+  return name.substr(0, 3) == "ins" && name.find_first_of("/\\") == std::string_view::npos &&
          IsOwnRegularFile(path);
 }
 

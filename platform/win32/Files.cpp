@@ -3,6 +3,9 @@
 
 #include <windows.h>
 
+#include <string>
+#include <vector>
+
 #include "platform/Errors.h"
 #include "platform/win32/Win32System.h"
 
@@ -32,29 +35,54 @@ class Handle {
   throw EFCreateError(Format(msg::kFileCreateError, {path, SystemErrorText(code)}));
 }
 
-}  // namespace
+bool IsLink(const std::string& path) {
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
 
-void WriteWholeFile(const std::string& path, std::span<const std::byte> bytes) {
-  // The handle is to the name itself, a link included; a link is refused before anything is
-  // written, so nothing is ever written through it. Truncation waits for that check.
-  Handle file(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
-                          FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-  if (file.get() == INVALID_HANDLE_VALUE) ThrowCreate(path, GetLastError());
-  BY_HANDLE_FILE_INFORMATION info{};
-  if (!GetFileInformationByHandle(file.get(), &info)) ThrowCreate(path, GetLastError());
-  if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
-    ThrowCreate(path, ERROR_CANT_RESOLVE_FILENAME);
-  if (!SetEndOfFile(file.get())) ThrowCreate(path, GetLastError());
+// Writes bytes to a new private file beside path and moves it over path once whole (synced first
+// when asked): a write that fails, a full disk say, leaves path as it was and no partial file. A
+// link at path is refused; the move replaces a name, never writes through one.
+void WriteThroughPrivateFile(const std::string& path, std::span<const std::byte> bytes, bool sync) {
+  if (IsLink(path)) ThrowCreate(path, ERROR_CANT_RESOLVE_FILENAME);
+  std::string part;
+  HANDLE raw = INVALID_HANDLE_VALUE;
+  for (unsigned attempt = 0; raw == INVALID_HANDLE_VALUE; ++attempt) {
+    part = path + "." + std::to_string(GetCurrentProcessId()) + "-" +
+           std::to_string(GetTickCount() + attempt) + ".part";
+    raw = CreateFileA(part.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                      nullptr);
+    if (raw == INVALID_HANDLE_VALUE && (GetLastError() != ERROR_FILE_EXISTS || attempt > 100))
+      ThrowCreate(path, GetLastError());
+  }
+  Handle file(raw);
+  DWORD error = 0;
   const std::byte* p = bytes.data();
   size_t left = bytes.size();
-  while (left > 0) {
+  while (left > 0 && error == 0) {
     const DWORD chunk = left > (1u << 30) ? (1u << 30) : static_cast<DWORD>(left);
     DWORD written = 0;
-    if (!WriteFile(file.get(), p, chunk, &written, nullptr)) ThrowCreate(path, GetLastError());
+    if (!WriteFile(file.get(), p, chunk, &written, nullptr)) error = GetLastError();
     p += written;
     left -= written;
   }
-  if (!file.Close()) ThrowCreate(path, GetLastError());
+  if (error == 0 && sync && !FlushFileBuffers(file.get())) error = GetLastError();
+  if (!file.Close() && error == 0) error = GetLastError();
+  if (error == 0 && !MoveFileExA(part.c_str(), path.c_str(),
+                                 MOVEFILE_REPLACE_EXISTING | (sync ? MOVEFILE_WRITE_THROUGH : 0)))
+    error = GetLastError();
+  if (error != 0) {
+    DeleteFileA(part.c_str());
+    ThrowCreate(path, error);
+  }
+}
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+}  // namespace
+
+void WriteWholeFile(const std::string& path, std::span<const std::byte> bytes) {
+  WriteThroughPrivateFile(path, bytes, false);
 }
 
 void WriteWholeFile(const std::string& path, std::string_view text) {
@@ -77,6 +105,53 @@ std::string ReadWholeFile(const std::string& path) {
     out.append(buf, n);
   }
   return out;
+}
+
+void ReplaceFileAtomically(const std::string& path, std::string_view text) {
+  WriteThroughPrivateFile(path, std::as_bytes(std::span(text.data(), text.size())), true);
+}
+
+bool CreateFolders(const std::string& folder, std::string* why) {
+  // Every prefix that ends before a separator, then the whole; a drive ("C:") is no folder to make.
+  for (size_t i = 1; i <= folder.size(); ++i) {
+    if (i < folder.size() && !IsSeparator(folder[i])) continue;
+    const std::string part = folder.substr(0, i);
+    if (part.size() == 2 && part[1] == ':') continue;
+    if (!CreateDirectoryA(part.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
+      if (why) *why = part + ": " + SystemErrorText(GetLastError());
+      return false;
+    }
+  }
+  const DWORD attributes = GetFileAttributesA(folder.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return true;
+  if (why) *why = folder + ": " + SystemErrorText(ERROR_DIRECTORY);
+  return false;
+}
+
+std::vector<std::string> FolderEntries(const std::string& folder) {
+  std::vector<std::string> names;
+  WIN32_FIND_DATAA entry{};
+  HANDLE find = FindFirstFileA((folder + "\\*").c_str(), &entry);
+  if (find == INVALID_HANDLE_VALUE) return names;
+  do {
+    const std::string_view name = entry.cFileName;
+    if (name != "." && name != "..") names.emplace_back(name);
+  } while (FindNextFileA(find, &entry));
+  FindClose(find);
+  return names;
+}
+
+bool PathExists(const std::string& path) {
+  return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// The files checked live in the user's own temp folder under the profile, which other users
+// cannot write to; what is left to check is that it is a plain file, not a link or a folder.
+bool IsOwnRegularFile(const std::string& path) {
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES &&
+         !(attributes &
+           (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE));
 }
 
 }  // namespace brelinde

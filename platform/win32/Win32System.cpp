@@ -1,6 +1,10 @@
 #include "platform/win32/Win32System.h"
 
 #include <shellapi.h>
+#include <shlobj.h>
+
+#include <cstdio>
+#include <optional>
 
 #include "platform/Errors.h"
 
@@ -126,6 +130,45 @@ bool Win32System::OpenUrl(const std::string& url) {
   const auto result = reinterpret_cast<INT_PTR>(
       ShellExecuteA(nullptr, "open", url.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
   return result > 32;
+}
+
+// The journal of a show lives in the user's local application data, which roams nowhere.
+std::string Win32System::StateFolder() {
+  char buffer[MAX_PATH];
+  if (FAILED(SHGetFolderPathA(nullptr, CSIDL_LOCAL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, buffer)))
+    return std::string();
+  return std::string(buffer) + "\\Brelinde";
+}
+
+namespace {
+
+// A process's creation time: with its id it names that process and no later one that reuses the
+// id, across reboots too.
+std::optional<uint64_t> CreationTime(HANDLE process) {
+  FILETIME created{}, exited{}, kernel{}, user{};
+  if (!GetProcessTimes(process, &created, &exited, &kernel, &user)) return std::nullopt;
+  return (uint64_t{created.dwHighDateTime} << 32) | created.dwLowDateTime;
+}
+
+}  // namespace
+
+std::string Win32System::ProcessTag() {
+  const auto created = CreationTime(GetCurrentProcess());
+  return std::to_string(GetCurrentProcessId()) + " " + std::to_string(created.value_or(0));
+}
+
+bool Win32System::ProcessRunning(const std::string& tag) {
+  unsigned long pid = 0;
+  unsigned long long created = 0;
+  if (std::sscanf(tag.c_str(), "%lu %llu", &pid, &created) != 2 || pid == 0) return false;
+  // A process that this user cannot look at is no show of this user's.
+  HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid));
+  if (!process) return false;
+  DWORD code = 0;
+  const bool alive = GetExitCodeProcess(process, &code) && code == STILL_ACTIVE &&
+                     CreationTime(process) == std::optional<uint64_t>(created);
+  CloseHandle(process);
+  return alive;
 }
 
 }  // namespace brelinde

@@ -36,6 +36,10 @@ class Win32System : public System {
   void SetScreenSaverRunning(bool running) override;
   bool OpenUrl(const std::string& url) override;
 
+  std::string StateFolder() override;
+  std::string ProcessTag() override;
+  bool ProcessRunning(const std::string& tag) override;
+
  private:
   SystemParametersInfoFn spi_;
 };

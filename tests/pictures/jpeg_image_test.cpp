@@ -163,6 +163,7 @@ TEST_F(JpegImageTest, AFailedLoadLeavesTheObjectEmpty) {
   EXPECT_EQ(image.Width(), 0);
 }
 
+#ifndef _WIN32
 // A folder where a file can grow to 128 KiB and no further: a full tmpfs of that size where one
 // can be mounted (as root), else a limit on the size of any file this process writes
 // (RLIMIT_FSIZE), which fails a write in the same way, part-way. Usable() is false, with Why(),
@@ -248,6 +249,8 @@ TEST(PictureFile, AWriteThatDoesNotFitLeavesNoPartialFileAndTheOldPictureAsItWas
   EXPECT_EQ(small.Names(), std::vector<std::string>{name});
   EXPECT_EQ(Bytes(ReadWholeFile(path)), PictureFile(SlideName(8))) << "the picture shown changed";
 }
+
+#endif
 
 }  // namespace
 }  // namespace brelinde
