@@ -251,15 +251,38 @@ int SqliteHive::Retrying(const std::function<int()>& step) {
   }
 }
 
+// One write transaction for the length of a scope: begun when made, rolled back when the scope is
+// left without a commit (a connection closed meanwhile has rolled it back already).
+class SqliteHive::Transaction {
+ public:
+  explicit Transaction(SqliteHive& hive) : hive_(hive), open_(hive.Begin()) {}
+  ~Transaction() {
+    if (open_) hive_.Rollback();
+  }
+  Transaction(const Transaction&) = delete;
+  Transaction& operator=(const Transaction&) = delete;
+
+  bool Began() const { return open_; }
+  // A commit that fails has rolled back.
+  bool Commit() {
+    open_ = false;
+    return hive_.Commit();
+  }
+
+ private:
+  SqliteHive& hive_;
+  bool open_;
+};
+
 bool SqliteHive::CreateSchema() {
-  if (!Begin()) return false;
+  Transaction transaction(*this);
+  if (!transaction.Began()) return false;
   if (sqlite3_exec(db_, kSchema, nullptr, nullptr, nullptr) != SQLITE_OK) {
-    const std::string why = sqlite3_errmsg(db_);
-    Rollback();
-    MarkUnusable(why);
+    // Closing the connection rolls the transaction back.
+    MarkUnusable(sqlite3_errmsg(db_));
     return false;
   }
-  if (!Commit()) return false;
+  if (!transaction.Commit()) return false;
   return CheckTables();
 }
 
@@ -320,7 +343,8 @@ std::optional<std::string> SqliteHive::CreateKey(const std::string& key) {
   // Opening an existing key writes nothing: a show that opens its keys leaves the file alone.
   if (auto existing = FindKey(key)) return existing;
   if (!Connect(true)) return std::nullopt;
-  if (!Begin()) return std::nullopt;
+  Transaction transaction(*this);
+  if (!transaction.Began()) return std::nullopt;
   // Each parent keeps its stored spelling; only the missing names take the caller's.
   std::string base;
   size_t pos = 0;
@@ -332,7 +356,6 @@ std::optional<std::string> SqliteHive::CreateKey(const std::string& key) {
     Stmt find(db_, "SELECT path FROM keys WHERE path=?");
     if (!find.ok()) {
       Failed("SELECT");
-      Rollback();
       return std::nullopt;
     }
     const int rc = find.Text(1, candidate).Step();
@@ -342,14 +365,13 @@ std::optional<std::string> SqliteHive::CreateKey(const std::string& key) {
       Stmt insert(db_, "INSERT INTO keys(path) VALUES(?)");
       if (rc != SQLITE_DONE || !insert.ok() || insert.Text(1, candidate).Step() != SQLITE_DONE) {
         Failed("INSERT");
-        Rollback();
         return std::nullopt;
       }
       base = candidate;
     }
     pos = next + 1;
   }
-  if (!Commit()) return std::nullopt;
+  if (!transaction.Commit()) return std::nullopt;
   return base;
 }
 
@@ -366,13 +388,14 @@ std::optional<RegValue> SqliteHive::GetValue(const std::string& key, const std::
 
 bool SqliteHive::SetValue(const std::string& key, const std::string& name, const RegValue& value) {
   last_error_.clear();
-  if (!Connect(true) || !Begin()) return false;
+  if (!Connect(true)) return false;
+  Transaction transaction(*this);
+  if (!transaction.Began()) return false;
   // A key deleted by another process since it was opened takes no values, as in the registry.
   if (!key.empty()) {
     Stmt find(db_, "SELECT 1 FROM keys WHERE path=?");
     if (!find.ok()) {
       Failed("SELECT");
-      Rollback();
       return false;
     }
     const int rc = find.Text(1, key).Step();
@@ -381,7 +404,6 @@ bool SqliteHive::SetValue(const std::string& key, const std::string& name, const
         last_error_ = Format(msg::kHiveKeyGone, key);
       else
         Failed("SELECT");
-      Rollback();
       return false;
     }
   }
@@ -392,10 +414,9 @@ bool SqliteHive::SetValue(const std::string& key, const std::string& name, const
   if (!put.ok() ||
       put.Text(1, key).Text(2, name).Int(3, value.type).Blob(4, value.data).Step() != SQLITE_DONE) {
     Failed("INSERT");
-    Rollback();
     return false;
   }
-  return Commit();
+  return transaction.Commit();
 }
 
 std::vector<std::string> SqliteHive::AllKeyPaths() {
@@ -450,15 +471,16 @@ std::vector<std::pair<std::string, RegValue>> SqliteHive::Values(const std::stri
 
 bool SqliteHive::DeleteValue(const std::string& key, const std::string& name) {
   last_error_.clear();
-  if (!Connect(true) || !Begin()) return false;
+  if (!Connect(true)) return false;
+  Transaction transaction(*this);
+  if (!transaction.Began()) return false;
   Stmt del(db_, "DELETE FROM vals WHERE key=? AND name=?");
   if (!del.ok() || del.Text(1, key).Text(2, name).Step() != SQLITE_DONE) {
     Failed("DELETE");
-    Rollback();
     return false;
   }
   const bool deleted = sqlite3_changes(db_) > 0;
-  if (!Commit()) return false;
+  if (!transaction.Commit()) return false;
   return deleted;
 }
 
@@ -468,13 +490,14 @@ bool SqliteHive::DeleteKey(const std::string& key) {
     last_error_ = msg::kHiveRootNotDeleted;
     return false;
   }
-  if (!Connect(true) || !Begin()) return false;
+  if (!Connect(true)) return false;
+  Transaction transaction(*this);
+  if (!transaction.Began()) return false;
   // The whole subtree in one transaction: a key never loses only part of its subkeys.
   std::vector<std::string> doomed;
   Stmt all(db_, "SELECT path FROM keys");
   if (!all.ok()) {
     Failed("SELECT");
-    Rollback();
     return false;
   }
   while (all.Step() == SQLITE_ROW) {
@@ -487,11 +510,10 @@ bool SqliteHive::DeleteKey(const std::string& key) {
     if (!vals.ok() || !keys.ok() || vals.Text(1, path).Step() != SQLITE_DONE ||
         keys.Text(1, path).Step() != SQLITE_DONE) {
       Failed("DELETE");
-      Rollback();
       return false;
     }
   }
-  if (!Commit()) return false;
+  if (!transaction.Commit()) return false;
   return !doomed.empty();
 }
 
