@@ -66,9 +66,6 @@ class Hive {
 // dropped. nullopt for a path with an empty name inside ("a\\b").
 std::optional<std::string> NormaliseKeyPath(std::string_view key);
 
-// Whether two names are equal without regard to ASCII case (how the hive compares them).
-bool SameName(std::string_view a, std::string_view b);
-
 // The hive that every TRegistry of this process opens. nullptr (the default) means the SQLite file
 // at DefaultHivePath(), connected afresh by each accessor. Tests install their own.
 void SetHive(Hive* hive);

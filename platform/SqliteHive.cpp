@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -17,6 +16,7 @@
 #include <set>
 #include <thread>
 
+#include "platform/AsciiCase.h"
 #include "platform/Errors.h"
 
 namespace brelinde {
@@ -119,7 +119,7 @@ std::string FolderOf(const std::string& path) {
 
 bool IsUnder(const std::string& path, const std::string& key) {
   return path.size() > key.size() && path[key.size()] == '\\' &&
-         SameName(std::string_view(path).substr(0, key.size()), key);
+         EqualsNoCase(std::string_view(path).substr(0, key.size()), key);
 }
 
 }  // namespace
@@ -444,12 +444,7 @@ std::vector<std::string> SqliteHive::SubKeyNames(const std::string& key) {
     }
     if (rest.find('\\') == std::string::npos) names.push_back(rest);
   }
-  std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
-    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-      return std::tolower(static_cast<unsigned char>(x)) <
-             std::tolower(static_cast<unsigned char>(y));
-    });
-  });
+  std::sort(names.begin(), names.end(), LessNoCase);
   return names;
 }
 
@@ -502,7 +497,7 @@ bool SqliteHive::DeleteKey(const std::string& key) {
   }
   while (all.Step() == SQLITE_ROW) {
     std::string path = all.Column(0);
-    if (SameName(path, key) || IsUnder(path, key)) doomed.push_back(std::move(path));
+    if (EqualsNoCase(path, key) || IsUnder(path, key)) doomed.push_back(std::move(path));
   }
   for (const std::string& path : doomed) {
     Stmt vals(db_, "DELETE FROM vals WHERE key=?");

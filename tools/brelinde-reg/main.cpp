@@ -1,6 +1,5 @@
 // brelinde-reg: shows and edits the hive that stands in for HKEY_CURRENT_USER, the way the
 // Windows reg tool does, so a user can see and change what Brelinde stores.
-#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <iostream>
@@ -9,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/AsciiCase.h"
 #include "platform/Registry.h"
 #include "platform/SqliteHive.h"
 
@@ -68,16 +68,10 @@ struct UsageError {
   std::string text;
 };
 
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
-
 // "HKCU\a\b" or "HKEY_CURRENT_USER\a\b" to "a\b"; other hives are not kept here.
 std::string ParseKey(const std::string& text) {
   const size_t slash = text.find('\\');
-  const std::string root = Lower(text.substr(0, slash));
+  const std::string root = AsciiLower(text.substr(0, slash));
   const std::string rest = slash == std::string::npos ? std::string() : text.substr(slash + 1);
   if (root != "hkcu" && root != "hkey_current_user") {
     throw UsageError{"ERROR: Invalid key name \"" + text +
@@ -95,7 +89,7 @@ std::string ParseKey(const std::string& text) {
 Command Parse(const std::vector<std::string>& args) {
   if (args.empty()) throw UsageError{"ERROR: Invalid syntax: no operation given."};
   Command cmd;
-  cmd.op = Lower(args[0]);
+  cmd.op = AsciiLower(args[0]);
   if (cmd.op != "query" && cmd.op != "add" && cmd.op != "delete") {
     throw UsageError{"ERROR: Invalid syntax: unknown operation \"" + args[0] + "\"."};
   }
@@ -112,7 +106,7 @@ Command Parse(const std::vector<std::string>& args) {
     // "/" to the rest as an overlapping copy at -O3.)
     std::string sw;
     if (arg.size() > 1 && (arg[0] == '/' || arg[0] == '-')) {
-      sw = Lower(arg);
+      sw = AsciiLower(arg);
       sw[0] = '/';
     }
     const auto operand = [&]() -> std::string {
@@ -148,7 +142,7 @@ Command Parse(const std::vector<std::string>& args) {
 }
 
 uint32_t TypeCode(const std::string& name) {
-  const std::string t = Lower(name);
+  const std::string t = AsciiLower(name);
   if (t == "reg_sz") return REG_SZ;
   if (t == "reg_expand_sz") return REG_EXPAND_SZ;
   if (t == "reg_dword") return REG_DWORD;
@@ -184,7 +178,7 @@ std::string TypeName(uint32_t type) {
 
 int HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
-  c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  c = AsciiLower(c);
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   return -1;
 }
@@ -284,7 +278,7 @@ bool Confirm(const std::string& question) {
     std::cout << "\n";
     return false;
   }
-  const std::string a = Lower(answer);
+  const std::string a = AsciiLower(answer);
   return a == "y" || a == "yes";
 }
 
@@ -332,7 +326,7 @@ int Query(SqliteHive& hive, const Command& cmd) {
     // The stored spelling of the name, as a listing would show it.
     std::string name = *cmd.value;
     for (const auto& [stored, ignored] : hive.Values(*key)) {
-      if (SameName(stored, name)) name = stored;
+      if (EqualsNoCase(stored, name)) name = stored;
     }
     std::cout << "\n" << FullName(*key) << "\n";
     PrintValue(name, *v);
