@@ -27,8 +27,8 @@ class Transition {
   int width() const { return width_; }
   int height() const { return height_; }
 
-  // Frame p (0 gives old exactly, 1 gives neu exactly). All three frames are width x height;
-  // out may be neither old nor neu.
+  // Frame p (0 gives old exactly, 1 gives new exactly). All three frames are width x height;
+  // out may be neither old nor new.
   void Render(const Frame& old_frame, const Frame& new_frame, Frame& out, double p) const;
 
  private:
@@ -47,13 +47,13 @@ class Transition {
 enum class Stores { kCached, kStreamed };
 void FinishStreamedRows();
 
-// out = old blended towards neu by weight/256 (weight 0 to 256), per channel.
+// out = old blended towards new by weight/256 (weight 0 to 256), per channel.
 void BlendRow(const uint32_t* old_row, const uint32_t* new_row, uint32_t* out, int n,
               unsigned weight, Stores stores = Stores::kCached);
-// out[x] = rank[x] <= threshold ? neu[x] : old[x].
+// out[x] = rank[x] <= threshold ? new[x] : old[x].
 void SelectRow(const uint32_t* old_row, const uint32_t* new_row, uint32_t* out,
                const uint16_t* rank, int n, uint16_t threshold, Stores stores = Stores::kCached);
-// out = old, but neu in the sorted, disjoint spans [x0, x1) (count of them) within [0, n).
+// out = old, but new in the sorted, disjoint spans [x0, x1) (count of them) within [0, n).
 void ComposeRow(const uint32_t* old_row, const uint32_t* new_row, uint32_t* out, int n,
                 const Span* spans, int count, Stores stores = Stores::kCached);
 // Ranks 1 to kRankLevels spread evenly over n items, in a random order.
