@@ -14,7 +14,7 @@ EFFECT=${3:-}
 REG="$(dirname "$BIN")/tools/brelinde-reg/brelinde-reg"
 
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/brelinde-bench-XXXXXX")
-XVFB_PID= SHOW_PID=
+XVFB_PID='' SHOW_PID=''
 cleanup() {
   [ -n "$SHOW_PID" ] && kill -9 "$SHOW_PID" 2>/dev/null
   [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null
@@ -31,7 +31,8 @@ unset QT_QPA_PLATFORM
 Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$WORK/display" 2>/dev/null &
 XVFB_PID=$!
 for _ in $(seq 200); do [ -s "$WORK/display" ] && break; sleep 0.05; done
-export DISPLAY=":$(head -n1 "$WORK/display")"
+DISPLAY=":$(head -n1 "$WORK/display")"
+export DISPLAY
 
 if [ -n "$EFFECT" ]; then
   "$REG" add 'HKCU\Software\Kaltvor\Kaltvor - Brelinde' /v Effect /t REG_DWORD /d "$EFFECT" /f >/dev/null
