@@ -307,7 +307,9 @@ void QueryKey(SqliteHive& hive, const std::string& key, bool recursive) {
   std::cout << "\n" << FullName(key) << "\n";
   for (const auto& [name, value] : hive.Values(key)) PrintValue(name, value);
   for (const std::string& sub : hive.SubKeyNames(key)) {
-    const std::string child = key.empty() ? sub : key + "\\" + sub;
+    std::string child = key;
+    if (!child.empty()) child += '\\';
+    child += sub;
     if (recursive) {
       QueryKey(hive, child, true);
     } else {
