@@ -2,7 +2,8 @@
 # The gates `make lint` runs (and `make test` first): the format of every tracked C++ file, the
 # shell scripts through shellcheck, and clang-tidy (.clang-tidy) over the toolkit-free core and its
 # tests, one file at a time from the compile database of BUILD_DIR. Each finding names its file and
-# line; the exit code is 1 when there is any.
+# line; the exit code is 1 when there is any. The cheap gates go first and a failing one ends the
+# run, and clang-tidy stops starting files at its first finding, so a fault shows in seconds.
 # Usage: tools/lint.sh BUILD_DIR [JOBS]
 #   clang-tidy keeps a stamp per file in BUILD_DIR/lint/ and checks a file again only when the
 #   file, a project header it includes, its compile command or .clang-tidy has changed.
@@ -12,13 +13,12 @@ ROOT=$PWD
 BUILD=${1:?usage: tools/lint.sh BUILD_DIR [JOBS]}
 JOBS=${2:-$(nproc)}
 LINT="$BUILD/lint"
-status=0
 
 # ---- Format: the templates (*.in) hold placeholders and are no C++ until configured.
 mapfile -d '' sources < <(git ls-files -z -- '*.cpp' '*.h')
 if ! clang-format --dry-run -Werror "${sources[@]}"; then
   echo "lint: the format differs (make format applies it)"
-  status=1
+  exit 1
 fi
 
 # ---- Shell scripts: *.sh (sourced helpers too) and whatever starts with a shell's #!.
@@ -32,7 +32,7 @@ mapfile -t scripts < <(
 )
 if ! shellcheck -f gcc "${scripts[@]}"; then
   echo "lint: shellcheck findings"
-  status=1
+  exit 1
 fi
 
 # ---- clang-tidy over the tracked files of the compile database.
@@ -53,7 +53,7 @@ fresh() {  # fresh STAMP COMMAND
 }
 
 # shellcheck disable=SC2317  # runs in the children xargs starts
-tidy_one() {  # tidy_one FILE: checks it; writes its stamp when it has no findings
+tidy_one() {  # tidy_one FILE: checks it; writes its stamp when it has no findings, else exits 255
   local file=$1 stamp="$LINT/$1.ok" out rc
   out=$(mktemp "$LINT/tidy.XXXXXX")
   touch "$out.start"  # a file changed during the check is checked again next time
@@ -75,7 +75,8 @@ tidy_one() {  # tidy_one FILE: checks it; writes its stamp when it has no findin
     { cat "$out"; grep -v '^\.\+ \|warnings\? generated\.$' "$out.err"; } | sed "s|$ROOT/||g"
   fi
   rm -f "$out" "$out.err" "$out.start"
-  return "$rc"
+  [ "$rc" -eq 0 ] || exit 255  # xargs starts no further file
+
 }
 export -f tidy_one
 export ROOT BUILD LINT
@@ -96,11 +97,15 @@ done < <(awk '
 ' "$BUILD/compile_commands.json")
 
 started=$SECONDS
-# shellcheck disable=SC2016  # $1 belongs to the child shell
-if [ ${#stale[@]} -gt 0 ] &&
-  ! printf '%s\0' "${stale[@]}" | xargs -0 -n 1 -P "$JOBS" bash -c 'tidy_one "$1"' _; then
-  echo "lint: clang-tidy findings"
-  status=1
+status=0
+# The files changed last go first: a new finding is most likely there.
+if [ ${#stale[@]} -gt 0 ]; then
+  # shellcheck disable=SC2016  # $1 belongs to the child shell
+  if ! stat -c '%Y %n' "${stale[@]}" | sort -rn | cut -d' ' -f2- | tr '\n' '\0' |
+    xargs -0 -n 1 -P "$JOBS" bash -c 'tidy_one "$1"' _ 2>/dev/null; then
+    echo "lint: clang-tidy findings (files not reached yet are checked next time)"
+    status=1
+  fi
 fi
-echo "lint: clang-tidy checked ${#stale[@]} of $total files in $((SECONDS - started)) s"
+echo "lint: clang-tidy had ${#stale[@]} of $total files to check; $((SECONDS - started)) s"
 exit $status
