@@ -266,9 +266,12 @@ std::string FullName(const std::string& key) {
   return key.empty() ? std::string(kRootName) : std::string(kRootName) + "\\" + key;
 }
 
+// A value's name as listings and prompts show it: the default value has the empty name.
+std::string ShownName(const std::string& name) { return name.empty() ? "(Default)" : name; }
+
 void PrintValue(const std::string& name, const RegValue& v) {
-  std::cout << "    " << (name.empty() ? "(Default)" : name) << "    " << TypeName(v.type) << "    "
-            << Shown(v) << "\n";
+  std::cout << "    " << ShownName(name) << "    " << TypeName(v.type) << "    " << Shown(v)
+            << "\n";
 }
 
 bool Confirm(const std::string& question) {
@@ -345,8 +348,7 @@ int Add(SqliteHive& hive, const Command& cmd) {
   if (!key) return NotWritten(hive);
   if (!cmd.new_value) return Done();
   if (!cmd.force && hive.GetValue(*key, *cmd.value)) {
-    const std::string shown = cmd.value->empty() ? "(Default)" : *cmd.value;
-    if (!Confirm("Value " + shown + " exists, overwrite")) return Declined();
+    if (!Confirm("Value " + ShownName(*cmd.value) + " exists, overwrite")) return Declined();
   }
   if (!hive.SetValue(*key, *cmd.value, *cmd.new_value)) return NotWritten(hive);
   return Done();
@@ -357,8 +359,8 @@ int Delete(SqliteHive& hive, const Command& cmd) {
   if (!key) return NotFound();
   if (cmd.value) {
     if (!hive.GetValue(*key, *cmd.value)) return NotFound();
-    const std::string shown = cmd.value->empty() ? "(Default)" : *cmd.value;
-    if (!cmd.force && !Confirm("Delete the registry value " + shown)) return Declined();
+    if (!cmd.force && !Confirm("Delete the registry value " + ShownName(*cmd.value)))
+      return Declined();
     if (!hive.DeleteValue(*key, *cmd.value)) return NotWritten(hive);
     return Done();
   }
