@@ -3,6 +3,7 @@
 #   make test   installs what is missing, builds, and runs the whole suite headless
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
+CLANG_BUILD ?= build-clang
 PREFIX     ?= /usr/local
 ARGS       ?= /s
 JOBS       ?= $(shell nproc)
@@ -14,7 +15,7 @@ DEPS = cmake make g++ pkg-config \
   libjpeg62-turbo-dev libsqlite3-dev sqlite3 \
   libx11-dev libxfixes-dev libxss-dev libxrandr-dev libxinerama-dev \
   googletest libgtest-dev libgmock-dev libbenchmark-dev \
-  clang libclang-rt-14-dev \
+  clang libclang-rt-14-dev clang-format clang-tidy shellcheck \
   xvfb xauth xdotool x11-utils x11-xserver-utils x11-apps imagemagick openbox \
   libxml2-utils desktop-file-utils man-db \
   fonts-urw-base35
@@ -25,7 +26,7 @@ BENCH_DEPS = ffmpeg bc
 
 SUDO := $(if $(filter 0,$(shell id -u)),,sudo)
 
-.PHONY: deps bench-deps build run test test-asan install clean
+.PHONY: deps bench-deps build run test test-asan test-clang lint format install clean
 .PHONY: windows-deps windows test-windows
 
 deps bench-deps: PACKAGES = $(if $(filter bench-deps,$@),$(BENCH_DEPS),$(DEPS))
@@ -46,9 +47,9 @@ build: deps
 run: build
 	$(BUILD)/brelinde $(ARGS)
 
-# The whole suite, then the toolkit-free suites again under AddressSanitizer and UBSan, then the
-# Windows builds' suites under Wine.
-test: build test-asan
+# The lint gates first; the toolkit-free suites under AddressSanitizer and UBSan, the core and its
+# tests built with clang; then the whole suite, then the Windows builds' suites under Wine.
+test: lint build test-asan test-clang
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j$(JOBS)
 	$(MAKE) --no-print-directory test-windows
 
@@ -59,6 +60,24 @@ test-asan: deps
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --output-on-failure -j$(JOBS)
 
+# The toolkit-free core and its tests built with clang, warnings as errors. Its compile database is
+# the one clang-tidy reads.
+CLANG_CONFIGURE = CC=clang CXX=clang++ cmake -S . -B $(CLANG_BUILD) -DCMAKE_BUILD_TYPE=Release \
+  -DBRELINDE_WERROR=ON -DBRELINDE_QT=OFF -DBRELINDE_BENCH=OFF
+
+test-clang: deps
+	$(CLANG_CONFIGURE)
+	cmake --build $(CLANG_BUILD) -j$(JOBS)
+
+# Format, shellcheck and clang-tidy; tools/lint.sh says which file and line.
+lint: deps
+	@$(CLANG_CONFIGURE) >/dev/null
+	tools/lint.sh $(CLANG_BUILD) $(JOBS)
+
+# Applies .clang-format to every tracked C++ file.
+format: deps
+	git ls-files -z -- '*.cpp' '*.h' | xargs -0 clang-format -i
+
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
@@ -68,7 +87,7 @@ package: build
 	cd $(BUILD) && cpack -G DEB
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(WIN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(CLANG_BUILD) $(WIN_BUILD)
 
 # --- Windows: MinGW-w64 cross builds (64- and 32-bit), tested under Wine -------------------------
 # libjpeg-turbo comes from Debian's own source package (cmake/windows/libjpeg-turbo.sh), GoogleTest

@@ -25,7 +25,7 @@ esac
 REG="$(dirname "$BIN")/tools/brelinde-reg/brelinde-reg"
 
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/brelinde-bench-XXXXXX")
-XVFB_PID= SHOW_PID=
+XVFB_PID='' SHOW_PID=''
 cleanup() {
   [ -n "$SHOW_PID" ] && kill -9 "$SHOW_PID" 2>/dev/null
   [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null
@@ -42,7 +42,8 @@ unset QT_QPA_PLATFORM
 Xvfb -displayfd 3 -screen 0 "${SCREEN}x24" -nolisten tcp -noreset 3>"$WORK/display" 2>/dev/null &
 XVFB_PID=$!
 for _ in $(seq 200); do [ -s "$WORK/display" ] && break; sleep 0.05; done
-export DISPLAY=":$(head -n1 "$WORK/display")"
+DISPLAY=":$(head -n1 "$WORK/display")"
+export DISPLAY
 if [ "$MONITORS" -gt 1 ]; then
   xrandr --setmonitor first 1920/508x1080/286+0+0 screen >/dev/null
   xrandr --setmonitor second 1024/270x768/203+1920+0 none >/dev/null

@@ -34,6 +34,7 @@ run_ffmpeg() {
 }
 
 # Sources and sink alone: both inputs consumed, nothing blended.
+# shellcheck disable=SC2046  # the frame count and the seconds become $1 and $2
 set -- $(run_ffmpeg "[0][1]concat=n=2:v=1:a=0")
 base_frames=$1 base_secs=$2
 base_per_frame=$(echo "$base_secs / $base_frames" | bc -l)
@@ -52,6 +53,7 @@ for pair in "Fade:fade:23" "Wipe-right:wiperight:6" "Wipe-left:wipeleft:7" "Wipe
     --benchmark_format=csv 2>/dev/null | awk -F, '/^"BM_Transition/ {print $3}')
   ours=$(echo "1000 / $ms" | bc -l)
   # xfade over the whole second input: every output frame but the first half second blends.
+  # shellcheck disable=SC2046
   set -- $(run_ffmpeg "[0][1]xfade=transition=$xfade:duration=$((secs - 1)):offset=0.5")
   net=$(echo "$2 / $1 - $base_per_frame" | bc -l)
   theirs=$(echo "1 / $net" | bc -l)

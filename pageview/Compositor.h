@@ -42,8 +42,8 @@ class Transition {
   int width() const { return width_; }
   int height() const { return height_; }
 
-  // Frame p (0 gives old exactly, 1 gives neu exactly). All three frames are width x height;
-  // out may be neither old nor neu.
+  // Frame p (0 gives old exactly, 1 gives new exactly). All three frames are width x height;
+  // out may be neither old nor new.
   void Render(const Frame& old_frame, const Frame& new_frame, Frame& out, double p) const;
 
   // Turns out, which holds frame `from` of this transition of the same old and new frames, into
@@ -81,8 +81,8 @@ class Transition {
 enum class Stores { kCached, kStreamed };
 void FinishStreamedRows();
 
-// out = old blended towards neu by weight/256 (weight 0 to 256), per channel, rounded to nearest:
-// (old * (256 - weight) + neu * weight + 128) >> 8. Picks the widest instructions the processor
+// out = old blended towards new by weight/256 (weight 0 to 256), per channel, rounded to nearest:
+// (old * (256 - weight) + new * weight + 128) >> 8. Picks the widest instructions the processor
 // has; every path gives the same bytes.
 void BlendRow(const uint32_t* old_row, const uint32_t* new_row, uint32_t* out, int n,
               unsigned weight, Stores stores = Stores::kCached);
@@ -93,10 +93,10 @@ void BlendRowBaseline(const uint32_t* old_row, const uint32_t* new_row, uint32_t
                       unsigned weight, Stores stores = Stores::kCached);
 void BlendRowAvx2(const uint32_t* old_row, const uint32_t* new_row, uint32_t* out, int n,
                   unsigned weight, Stores stores = Stores::kCached);
-// out[x] = rank[x] <= threshold ? neu[x] : old[x].
+// out[x] = rank[x] <= threshold ? new[x] : old[x].
 void SelectRow(const uint32_t* old_row, const uint32_t* new_row, uint32_t* out,
                const uint16_t* rank, int n, uint16_t threshold, Stores stores = Stores::kCached);
-// out = old, but neu in the sorted, disjoint spans [x0, x1) (count of them) within [0, n).
+// out = old, but new in the sorted, disjoint spans [x0, x1) (count of them) within [0, n).
 void ComposeRow(const uint32_t* old_row, const uint32_t* new_row, uint32_t* out, int n,
                 const Span* spans, int count, Stores stores = Stores::kCached);
 // Ranks 1 to kRankLevels spread evenly over n items, in a random order.

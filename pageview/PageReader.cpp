@@ -8,24 +8,13 @@
 #include <utility>
 #include <vector>
 
+#include "platform/AsciiCase.h"
 #include "platform/Files.h"
 
 namespace brelinde::pageview {
 namespace {
 
-char Lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
-
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                            [](char x, char y) { return Lower(x) == Lower(y); });
-}
-
-std::string ToLower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = Lower(c);
-  return out;
-}
 
 std::string_view Trim(std::string_view s) {
   while (!s.empty() && IsSpace(s.front())) s.remove_prefix(1);
@@ -128,7 +117,7 @@ class Tokenizer {
       const size_t name_start = pos_;
       while (pos_ < s_.size() && std::isalnum(static_cast<unsigned char>(s_[pos_]))) ++pos_;
       if (pos_ == name_start) continue;  // a lone "<" is text
-      tag.name = ToLower(s_.substr(name_start, pos_ - name_start));
+      tag.name = AsciiLower(s_.substr(name_start, pos_ - name_start));
       ReadAttributes(tag);
       return true;
     }
@@ -159,7 +148,7 @@ class Tokenizer {
         ++pos_;
         continue;
       }
-      std::string name = ToLower(s_.substr(name_start, pos_ - name_start));
+      std::string name = AsciiLower(s_.substr(name_start, pos_ - name_start));
       SkipSpace();
       std::string value;
       if (pos_ < s_.size() && s_[pos_] == '=') {
@@ -219,7 +208,7 @@ std::vector<std::pair<std::string, std::string>> ParseStyle(std::string_view sty
     const std::string_view decl = NextItem(style, ';');
     const size_t colon = decl.find(':');
     if (colon == std::string_view::npos) continue;
-    out.emplace_back(ToLower(Trim(decl.substr(0, colon))),
+    out.emplace_back(AsciiLower(Trim(decl.substr(0, colon))),
                      std::string(Trim(decl.substr(colon + 1))));
   }
   return out;

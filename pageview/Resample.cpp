@@ -107,9 +107,10 @@ void ResampleInto(const PixelView& source, int scaled_width, int scaled_height, 
 
   // Which source rows the vertical pass reads: only those are scaled horizontally.
   std::vector<uint8_t> needed(static_cast<size_t>(source.height), 0);
-  for (int y = 0; y < height; ++y)
-    for (int k = 0; k < ty.count[static_cast<size_t>(y)]; ++k)
-      needed[static_cast<size_t>(ty.first[static_cast<size_t>(y)] + k)] = 1;
+  for (size_t y = 0; y < static_cast<size_t>(height); ++y) {
+    const auto first = static_cast<size_t>(ty.first[y]);
+    for (size_t k = 0; k < static_cast<size_t>(ty.count[y]); ++k) needed[first + k] = 1;
+  }
 
   // Horizontal pass: width x source.height, 4 channels of 16 bits with 8 fraction bits.
   const size_t row_values = static_cast<size_t>(width) * 4;

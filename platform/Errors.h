@@ -58,12 +58,15 @@ class Exception : public std::runtime_error {
   virtual const char* ClassName() const noexcept { return "Exception"; }
 };
 
+// Name names a class, which takes no parentheses.
+// NOLINTBEGIN(bugprone-macro-parentheses)
 #define BRELINDE_EXCEPTION(Name)                                      \
   class Name : public Exception {                                     \
    public:                                                            \
     using Exception::Exception;                                       \
     const char* ClassName() const noexcept override { return #Name; } \
   }
+// NOLINTEND(bugprone-macro-parentheses)
 
 BRELINDE_EXCEPTION(EConvertError);       // text that is not an integer
 BRELINDE_EXCEPTION(ERegistryException);  // registry reads and writes

@@ -32,7 +32,7 @@ namespace {
 }  // namespace
 
 std::string DefaultTempFolder() {
-  const std::string dir = "/tmp/brelinde-" + std::to_string(::getuid());
+  std::string dir = "/tmp/brelinde-" + std::to_string(::getuid());
   if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
     ThrowTempFolder(dir, std::strerror(errno));
   struct stat st {};

@@ -1,7 +1,6 @@
 #include "platform/Registry.h"
 
 #include <atomic>
-#include <cctype>
 
 #include "platform/Errors.h"
 
@@ -25,17 +24,6 @@ std::optional<std::string> NormaliseKeyPath(std::string_view key) {
     return std::nullopt;
   }
   return std::string(key);
-}
-
-bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i]))) {
-      return false;
-    }
-  }
-  return true;
 }
 
 std::string DwordBytes(uint32_t bits) {

@@ -68,9 +68,6 @@ class Hive {
 // dropped. nullopt for a path with an empty name inside ("a\\b").
 std::optional<std::string> NormaliseKeyPath(std::string_view key);
 
-// Whether two names are equal without regard to ASCII case (how the hive compares them).
-bool SameName(std::string_view a, std::string_view b);
-
 // How long an access waits for another process's write to the hive before it fails, in ms. A
 // show keeps it short: it must never freeze behind a writer that holds the hive.
 // By default an access waits kHiveBusyTimeoutMs.

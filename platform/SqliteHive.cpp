@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -17,6 +16,7 @@
 #include <set>
 #include <thread>
 
+#include "platform/AsciiCase.h"
 #include "platform/Errors.h"
 
 namespace brelinde {
@@ -134,7 +134,7 @@ std::string Classified(int rc, const std::string& why) {
 
 bool IsUnder(const std::string& path, const std::string& key) {
   return path.size() > key.size() && path[key.size()] == '\\' &&
-         SameName(std::string_view(path).substr(0, key.size()), key);
+         EqualsNoCase(std::string_view(path).substr(0, key.size()), key);
 }
 
 }  // namespace
@@ -303,15 +303,38 @@ int SqliteHive::Retrying(const std::function<int()>& step) {
   }
 }
 
+// One write transaction for the length of a scope: begun when made, rolled back when the scope is
+// left without a commit (a connection closed meanwhile has rolled it back already).
+class SqliteHive::Transaction {
+ public:
+  explicit Transaction(SqliteHive& hive) : hive_(hive), open_(hive.Begin()) {}
+  ~Transaction() {
+    if (open_) hive_.Rollback();
+  }
+  Transaction(const Transaction&) = delete;
+  Transaction& operator=(const Transaction&) = delete;
+
+  bool Began() const { return open_; }
+  // A commit that fails has rolled back.
+  bool Commit() {
+    open_ = false;
+    return hive_.Commit();
+  }
+
+ private:
+  SqliteHive& hive_;
+  bool open_;
+};
+
 bool SqliteHive::CreateSchema() {
-  if (!Begin()) return false;
+  Transaction transaction(*this);
+  if (!transaction.Began()) return false;
   if (sqlite3_exec(db_, kSchema, nullptr, nullptr, nullptr) != SQLITE_OK) {
-    const std::string why = sqlite3_errmsg(db_);
-    Rollback();
-    MarkUnusable(why);
+    // Closing the connection rolls the transaction back.
+    MarkUnusable(sqlite3_errmsg(db_));
     return false;
   }
-  if (!Commit()) return false;
+  if (!transaction.Commit()) return false;
   return CheckTables();
 }
 
@@ -373,7 +396,8 @@ std::optional<std::string> SqliteHive::CreateKey(const std::string& key) {
   // Opening an existing key writes nothing: a show that opens its keys leaves the file alone.
   if (auto existing = FindKey(key)) return existing;
   if (!Connect(true)) return std::nullopt;
-  if (!Begin()) return std::nullopt;
+  Transaction transaction(*this);
+  if (!transaction.Began()) return std::nullopt;
   // Each parent keeps its stored spelling; only the missing names take the caller's.
   std::string base;
   size_t pos = 0;
@@ -385,7 +409,6 @@ std::optional<std::string> SqliteHive::CreateKey(const std::string& key) {
     Stmt find(db_, "SELECT path FROM keys WHERE path=?");
     if (!find.ok()) {
       Failed("SELECT");
-      Rollback();
       return std::nullopt;
     }
     const int rc = find.Text(1, candidate).Step();
@@ -395,14 +418,13 @@ std::optional<std::string> SqliteHive::CreateKey(const std::string& key) {
       Stmt insert(db_, "INSERT INTO keys(path) VALUES(?)");
       if (rc != SQLITE_DONE || !insert.ok() || insert.Text(1, candidate).Step() != SQLITE_DONE) {
         Failed("INSERT");
-        Rollback();
         return std::nullopt;
       }
       base = candidate;
     }
     pos = next + 1;
   }
-  if (!Commit()) return std::nullopt;
+  if (!transaction.Commit()) return std::nullopt;
   return base;
 }
 
@@ -419,13 +441,14 @@ std::optional<RegValue> SqliteHive::GetValue(const std::string& key, const std::
 
 bool SqliteHive::SetValue(const std::string& key, const std::string& name, const RegValue& value) {
   last_error_.clear();
-  if (!Connect(true) || !Begin()) return false;
+  if (!Connect(true)) return false;
+  Transaction transaction(*this);
+  if (!transaction.Began()) return false;
   // A key deleted by another process since it was opened takes no values, as in the registry.
   if (!key.empty()) {
     Stmt find(db_, "SELECT 1 FROM keys WHERE path=?");
     if (!find.ok()) {
       Failed("SELECT");
-      Rollback();
       return false;
     }
     const int rc = find.Text(1, key).Step();
@@ -434,7 +457,6 @@ bool SqliteHive::SetValue(const std::string& key, const std::string& name, const
         last_error_ = Format(msg::kHiveKeyGone, key);
       else
         Failed("SELECT");
-      Rollback();
       return false;
     }
   }
@@ -445,10 +467,9 @@ bool SqliteHive::SetValue(const std::string& key, const std::string& name, const
   if (!put.ok() ||
       put.Text(1, key).Text(2, name).Int(3, value.type).Blob(4, value.data).Step() != SQLITE_DONE) {
     Failed("INSERT");
-    Rollback();
     return false;
   }
-  return Commit();
+  return transaction.Commit();
 }
 
 std::vector<std::string> SqliteHive::AllKeyPaths() {
@@ -476,12 +497,7 @@ std::vector<std::string> SqliteHive::SubKeyNames(const std::string& key) {
     }
     if (rest.find('\\') == std::string::npos) names.push_back(rest);
   }
-  std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
-    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-      return std::tolower(static_cast<unsigned char>(x)) <
-             std::tolower(static_cast<unsigned char>(y));
-    });
-  });
+  std::sort(names.begin(), names.end(), LessNoCase);
   return names;
 }
 
@@ -503,15 +519,16 @@ std::vector<std::pair<std::string, RegValue>> SqliteHive::Values(const std::stri
 
 bool SqliteHive::DeleteValue(const std::string& key, const std::string& name) {
   last_error_.clear();
-  if (!Connect(true) || !Begin()) return false;
+  if (!Connect(true)) return false;
+  Transaction transaction(*this);
+  if (!transaction.Began()) return false;
   Stmt del(db_, "DELETE FROM vals WHERE key=? AND name=?");
   if (!del.ok() || del.Text(1, key).Text(2, name).Step() != SQLITE_DONE) {
     Failed("DELETE");
-    Rollback();
     return false;
   }
   const bool deleted = sqlite3_changes(db_) > 0;
-  if (!Commit()) return false;
+  if (!transaction.Commit()) return false;
   return deleted;
 }
 
@@ -521,18 +538,19 @@ bool SqliteHive::DeleteKey(const std::string& key) {
     last_error_ = msg::kHiveRootNotDeleted;
     return false;
   }
-  if (!Connect(true) || !Begin()) return false;
+  if (!Connect(true)) return false;
+  Transaction transaction(*this);
+  if (!transaction.Began()) return false;
   // The whole subtree in one transaction: a key never loses only part of its subkeys.
   std::vector<std::string> doomed;
   Stmt all(db_, "SELECT path FROM keys");
   if (!all.ok()) {
     Failed("SELECT");
-    Rollback();
     return false;
   }
   while (all.Step() == SQLITE_ROW) {
     std::string path = all.Column(0);
-    if (SameName(path, key) || IsUnder(path, key)) doomed.push_back(std::move(path));
+    if (EqualsNoCase(path, key) || IsUnder(path, key)) doomed.push_back(std::move(path));
   }
   for (const std::string& path : doomed) {
     Stmt vals(db_, "DELETE FROM vals WHERE key=?");
@@ -540,11 +558,10 @@ bool SqliteHive::DeleteKey(const std::string& key) {
     if (!vals.ok() || !keys.ok() || vals.Text(1, path).Step() != SQLITE_DONE ||
         keys.Text(1, path).Step() != SQLITE_DONE) {
       Failed("DELETE");
-      Rollback();
       return false;
     }
   }
-  if (!Commit()) return false;
+  if (!transaction.Commit()) return false;
   return !doomed.empty();
 }
 

@@ -50,6 +50,7 @@ class SqliteHive final : public Hive {
 
  private:
   enum class State { kUnconnected, kAbsent, kReadable, kReady, kUnusable };
+  class Transaction;
 
   // Connects for reading (false: nothing to read) or for writing (false: cannot write).
   bool Connect(bool for_write);

@@ -2,7 +2,7 @@
 // moment: such an error must not end the process.
 #pragma once
 
-struct _XDisplay;
+struct _XDisplay;  // NOLINT(bugprone-reserved-identifier): Xlib's own name for Display
 
 namespace brelinde {
 

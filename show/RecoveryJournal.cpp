@@ -9,6 +9,7 @@
 #include <set>
 #include <sstream>
 
+#include "platform/AsciiCase.h"
 #include "platform/Errors.h"
 #include "platform/Files.h"
 #include "platform/System.h"
@@ -74,7 +75,7 @@ bool IsJournalName(std::string_view name) {
 
 bool SameValue(const TRecoveryJournal::ValueRecord& r, const std::string& key,
                const std::string& name) {
-  return SameName(r.key, key) && SameName(r.name, name);
+  return EqualsNoCase(r.key, key) && EqualsNoCase(r.name, name);
 }
 
 // A temp file of a show, still ours: in our temp folder, named as the show names its files, a

@@ -5,97 +5,20 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
-#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QSocketNotifier>
-#include <QWheelEvent>
 #include <QWindow>
 #include <cstdio>
 
 #include "platform/Errors.h"
 #include "platform/System.h"
 #include "platform/qt/Application.h"
+#include "platform/qt/EventTranslation.h"
 #include "platform/qt/Monitors.h"
 #include "platform/qt/X11Windows.h"
 
 namespace brelinde {
-
-namespace {
-
-int32_t MakeLParam(int low, int high) {
-  return static_cast<int32_t>((static_cast<uint32_t>(high & 0xFFFF) << 16) |
-                              static_cast<uint32_t>(low & 0xFFFF));
-}
-
-// The Windows virtual-key code of a Qt key, as far as one exists (0 otherwise).
-uint32_t VirtualKey(const QKeyEvent* e) {
-  const int k = e->key();
-  if ((k >= Qt::Key_A && k <= Qt::Key_Z) || (k >= Qt::Key_0 && k <= Qt::Key_9))
-    return static_cast<uint32_t>(k);
-  if (k >= Qt::Key_F1 && k <= Qt::Key_F24) return 0x70 + static_cast<uint32_t>(k - Qt::Key_F1);
-  switch (k) {
-    case Qt::Key_Backspace:
-      return 0x08;
-    case Qt::Key_Tab:
-      return 0x09;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-      return 0x0D;
-    case Qt::Key_Shift:
-      return 0x10;
-    case Qt::Key_Control:
-      return 0x11;
-    case Qt::Key_Alt:
-      return 0x12;
-    case Qt::Key_Pause:
-      return 0x13;
-    case Qt::Key_CapsLock:
-      return 0x14;
-    case Qt::Key_Escape:
-      return 0x1B;
-    case Qt::Key_Space:
-      return 0x20;
-    case Qt::Key_PageUp:
-      return 0x21;
-    case Qt::Key_PageDown:
-      return 0x22;
-    case Qt::Key_End:
-      return 0x23;
-    case Qt::Key_Home:
-      return 0x24;
-    case Qt::Key_Left:
-      return 0x25;
-    case Qt::Key_Up:
-      return 0x26;
-    case Qt::Key_Right:
-      return 0x27;
-    case Qt::Key_Down:
-      return 0x28;
-    case Qt::Key_Print:
-      return 0x2C;
-    case Qt::Key_Insert:
-      return 0x2D;
-    case Qt::Key_Delete:
-      return 0x2E;
-    case Qt::Key_Meta:
-      return 0x5B;
-    case Qt::Key_Menu:
-      return 0x5D;
-    default:
-      return 0;
-  }
-}
-
-TShiftState ShiftOf(Qt::KeyboardModifiers m) {
-  TShiftState s = 0;
-  if (m & Qt::ShiftModifier) s |= ssShift;
-  if (m & Qt::AltModifier) s |= ssAlt;
-  if (m & Qt::ControlModifier) s |= ssCtrl;
-  return s;
-}
-
-}  // namespace
 
 // Watches the preview's host window and reports its destruction.
 class THostWindowWatch {
@@ -237,90 +160,15 @@ void TShowWindow::Dispatch(uint32_t msg, uint32_t wparam, int32_t lparam) {
 }
 
 bool TShowWindow::event(QEvent* e) {
-  switch (e->type()) {
-    case QEvent::KeyPress:
-    case QEvent::KeyRelease: {
-      auto* k = static_cast<QKeyEvent*>(e);
-      shift_ = ShiftOf(k->modifiers());
-      const bool alt = k->modifiers() & Qt::AltModifier;
-      const bool down = e->type() == QEvent::KeyPress;
-      const uint32_t msg =
-          down ? (alt ? WM_SYSKEYDOWN : WM_KEYDOWN) : (alt ? WM_SYSKEYUP : WM_KEYUP);
-      uint32_t lparam = 1 | ((k->nativeScanCode() & 0xFF) << 16);
-      if (alt) lparam |= 1u << 29;
-      if (k->isAutoRepeat()) lparam |= 1u << 30;
-      if (!down) lparam |= 3u << 30;
-      Dispatch(msg, VirtualKey(k), static_cast<int32_t>(lparam));
-      return true;
-    }
-    case QEvent::MouseMove: {
-      auto* m = static_cast<QMouseEvent*>(e);
-      const QPoint p = m->position().toPoint();
-      Dispatch(WM_MOUSEMOVE, 0, MakeLParam(p.x(), p.y()));
-      return true;
-    }
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick: {
-      auto* m = static_cast<QMouseEvent*>(e);
-      const QPoint p = m->position().toPoint();
-      const int kind = e->type() == QEvent::MouseButtonPress     ? 0
-                       : e->type() == QEvent::MouseButtonRelease ? 1
-                                                                 : 2;
-      uint32_t msg = 0;
-      switch (m->button()) {
-        case Qt::LeftButton:
-          msg = WM_LBUTTONDOWN;
-          break;
-        case Qt::RightButton:
-          msg = WM_RBUTTONDOWN;
-          break;
-        case Qt::MiddleButton:
-          msg = WM_MBUTTONDOWN;
-          break;
-        default:
-          msg = WM_XBUTTONDOWN;
-          break;
-      }
-      if (msg == WM_XBUTTONDOWN)
-        msg += static_cast<uint32_t>(std::min(kind, 1));  // no double click message
-      else
-        msg += static_cast<uint32_t>(kind);
-      Dispatch(msg, 0, MakeLParam(p.x(), p.y()));
-      return true;
-    }
-    case QEvent::Wheel: {
-      auto* w = static_cast<QWheelEvent*>(e);
-      const QPoint p = w->globalPosition().toPoint();
-      Dispatch(WM_MOUSEWHEEL, static_cast<uint32_t>(w->angleDelta().y() & 0xFFFF) << 16,
-               MakeLParam(p.x(), p.y()));
-      return true;
-    }
-    case QEvent::WindowActivate:
-      if (running_ && !active_) {
-        active_ = true;
-        Dispatch(WM_ACTIVATE, WA_ACTIVE, 0);
-      }
-      return QWidget::event(e);
-    case QEvent::WindowDeactivate:
-      if (running_ && active_) {
-        active_ = false;
-        Dispatch(WM_ACTIVATE, WA_INACTIVE, 0);
-      }
-      return QWidget::event(e);
-    case QEvent::Close:
-      // The form decides: a close request is WM_CLOSE through the hook.
-      e->ignore();
-      Dispatch(WM_CLOSE, 0, 0);
-      return true;
-    case QEvent::WindowStateChange:
-      if (windowState() & Qt::WindowMinimized) {
-        Dispatch(WM_SYSCOMMAND, SC_MINIMIZE, 0);
-      }
-      return QWidget::event(e);
-    default:
-      return QWidget::event(e);
+  const TEventTranslation t =
+      TranslateEvent(*e, {running_, active_, (windowState() & Qt::WindowMinimized) != 0});
+  if (t.shift) shift_ = *t.shift;
+  if (t.message) {
+    if (t.message->Msg == WM_ACTIVATE) active_ = t.message->WParam != WA_INACTIVE;
+    if (e->type() == QEvent::Close) e->ignore();
+    Dispatch(t.message->Msg, t.message->WParam, t.message->LParam);
   }
+  return t.consumed || QWidget::event(e);
 }
 
 // The page view and any other child: keys reach the form first (key preview); mouse input over

@@ -1,8 +1,8 @@
 #include "platform/win32/RegistryHive.h"
 
 #include <algorithm>
-#include <cctype>
 
+#include "platform/AsciiCase.h"
 #include "platform/Errors.h"
 #include "platform/win32/Win32System.h"
 
@@ -31,13 +31,6 @@ LONG Open(const std::string& key, Key& out) {
 }
 
 const BYTE* Bytes(const std::string& data) { return reinterpret_cast<const BYTE*>(data.data()); }
-
-bool LessWithoutCase(const std::string& a, const std::string& b) {
-  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    return std::tolower(static_cast<unsigned char>(x)) <
-           std::tolower(static_cast<unsigned char>(y));
-  });
-}
 
 // Every subkey name of an open key, as the registry spells it; nullopt (with code) on failure.
 std::optional<std::vector<std::string>> EnumKeys(HKEY key, LONG& code) {
@@ -82,7 +75,7 @@ std::optional<std::string> RegistryHive::StoredPath(const std::string& key) {
       return std::nullopt;
     }
     const auto it = std::find_if(names->begin(), names->end(),
-                                 [&](const std::string& n) { return SameName(n, name); });
+                                 [&](const std::string& n) { return EqualsNoCase(n, name); });
     if (it == names->end()) return std::nullopt;
     stored += (stored.empty() ? "" : "\\") + *it;
     Key opened;
@@ -179,7 +172,7 @@ std::vector<std::string> RegistryHive::SubKeyNames(const std::string& key) {
     Failed(rc);
     return {};
   }
-  std::sort(names->begin(), names->end(), LessWithoutCase);
+  std::sort(names->begin(), names->end(), LessNoCase);
   return *names;
 }
 

@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # The settings dialog of the real program on a real X display (its own Xvfb): the window as the
 # window system sees it, real key presses and clicks, the exit code, and what lands in the hive.
+# check() evaluates its expression later, so the expressions are single-quoted; end_all runs from
+# the trap.
+# shellcheck disable=SC2016,SC2317
 set -u
 BIN=$1
 . "$(dirname "$0")/show_lib.sh"

@@ -8,7 +8,7 @@ set -u
 BUILD=$1 HOST_TOOL=$2
 PREFIX_ROOT=$(mktemp -d "${TMPDIR:-/tmp}/brelinde-install-XXXXXX")
 PREFIX="$PREFIX_ROOT/prefix"
-BIN="$PREFIX/bin/brelinde" REG="$PREFIX/bin/brelinde-reg" HACK="$PREFIX/libexec/xscreensaver/brelinde"
+REG="$PREFIX/bin/brelinde-reg" HACK="$PREFIX/libexec/xscreensaver/brelinde"
 . "$(dirname "$0")/show_lib.sh"
 . "$(dirname "$0")/host_start_lib.sh"
 trap 'cleanup; rm -rf "$PREFIX_ROOT"' EXIT

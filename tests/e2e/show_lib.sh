@@ -1,6 +1,7 @@
 # Shared by the end-to-end runs of the real program (sourced): an Xvfb of our own on a free display, a temp
 # folder and a hive of our own, the registry values, and the pages the show must write.
-# Needs: BIN (the program) and REG (the hive editor) set by the caller.
+# Needs: REG (the hive editor) set by the caller. FAIL, CODE and the key names are the callers'.
+# shellcheck shell=bash disable=SC2034
 
 FAIL=0
 fail() { echo "FAIL: $*"; FAIL=1; }
@@ -32,7 +33,8 @@ start_xvfb() {
     sleep 0.05
   done
   [ -s "$fdfile" ] || { echo "Xvfb did not start"; cat "$WORK/xvfb.log"; exit 1; }
-  export DISPLAY=":$(head -n1 "$fdfile")"
+  DISPLAY=":$(head -n1 "$fdfile")"
+  export DISPLAY
 }
 
 # wait_until SECONDS COMMAND...: true as soon as the command succeeds.
@@ -77,6 +79,7 @@ slide_page() {
   printf '<html><head>%s%s<table cellspacing="0" cellpadding="0" border="0" width="%d" height="%d" style="overflow:hidden"><tr><td width="%d" height="%d" style="overflow:hidden"><div align="center" style="overflow:hidden"><img src="%s" %s></div></td></tr></table></body></html>' \
     "$1" "$BODY" $(($2 + 1)) $(($3 + 1)) "$2" "$3" "$4" "$5"
 }
+# shellcheck disable=SC2012  # the show names its files ins<hex>.htm
 page_file() { ls "$TMPDIR"/ins*.htm 2>/dev/null | head -n1; }
 has_page() { [ -n "$(page_file)" ] && [ -s "$(page_file)" ]; }
 shows_slide() { has_page && grep -q '<img src=' "$(page_file)"; }

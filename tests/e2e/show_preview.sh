@@ -3,6 +3,8 @@
 # it, the mouse does nothing, a key press ends it; a host window that is destroyed ends it too.
 # Both ends leave exit code 0, no temp file and the registry values as they were.
 # Usage: show_preview.sh BRELINDE BRELINDE-REG SLIDES_DIR HOST_WINDOW_TOOL
+# {HOST[1]} names the host tool's input as the coprocess left it; the coprocess sets HOST_PID.
+# shellcheck disable=SC1083,SC2093,SC2153
 set -u
 BIN=$1 REG=$2 SLIDES=$3 HOST_TOOL=$4
 . "$(dirname "$0")/show_lib.sh"

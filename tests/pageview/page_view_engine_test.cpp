@@ -283,7 +283,7 @@ TEST(RenderWorker, RunsJobsOffTheCallingThreadAndDropsSupersededOnes) {
   std::vector<uint64_t> done;
   std::thread::id worker_thread;
   {
-    RenderWorker worker([&](RenderResult r) {
+    RenderWorker worker([&](const RenderResult& r) {
       std::lock_guard lock(mutex);
       done.push_back(r.id);
       worker_thread = std::this_thread::get_id();

@@ -189,12 +189,14 @@ TEST(Transitions, MirroredPatternsMirrorEachOther) {
       for (const double p : {0.1, 0.3, 0.5, 0.7, 0.9}) {
         const std::vector<bool> a = NewPixels(ta, p), b = NewPixels(tb, p);
         int mismatches = 0;
+        const auto at = [&](int x, int y) {
+          return static_cast<size_t>(y) * static_cast<size_t>(s.w) + static_cast<size_t>(x);
+        };
         for (int y = 0; y < s.h; ++y) {
           for (int x = 0; x < s.w; ++x) {
             const int mx = pair.flip == kLeftRight ? s.w - 1 - x : x;
             const int my = pair.flip == kTopBottom ? s.h - 1 - y : y;
-            mismatches +=
-                a[static_cast<size_t>(y * s.w + x)] != b[static_cast<size_t>(my * s.w + mx)];
+            mismatches += a[at(x, y)] != b[at(mx, my)];
           }
         }
         EXPECT_EQ(mismatches, 0) << pair.a << " vs " << pair.b << " " << s.w << "x" << s.h
@@ -326,7 +328,7 @@ TEST(Transitions, StreamedRowsEqualCachedRows) {
       uint32_t* out = buffer.data() + shift;
       const auto row = [&] { return std::vector<uint32_t>(out, out + c.n); };
       const auto untouched = [&] {
-        return buffer[static_cast<size_t>(shift + c.n)] == kGuard &&
+        return buffer[static_cast<size_t>(shift) + static_cast<size_t>(c.n)] == kGuard &&
                (shift == 0 || buffer[static_cast<size_t>(shift - 1)] == kGuard);
       };
 

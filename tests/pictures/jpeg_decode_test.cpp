@@ -68,8 +68,8 @@ TEST(DecodeJpeg, FullScaleGivesTheSamePictureInBothFormats) {
   std::vector<int> seen(256);
   for (int y = 0; y < 768; ++y) {
     for (int x = 0; x < 1024; ++x) {
-      const uint8_t* p = &rgb.pixels[static_cast<size_t>(y) * 3072 + x * 3];
-      const uint8_t* q = &bgrx.pixels[static_cast<size_t>(y) * 4096 + x * 4];
+      const uint8_t* p = &rgb.pixels[static_cast<size_t>(y) * 3072 + static_cast<size_t>(x) * 3];
+      const uint8_t* q = &bgrx.pixels[static_cast<size_t>(y) * 4096 + static_cast<size_t>(x) * 4];
       mismatches += q[0] != p[2] || q[1] != p[1] || q[2] != p[0] || q[3] != 0xFF;
       ++seen[p[0]];
     }

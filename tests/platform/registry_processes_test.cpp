@@ -53,6 +53,7 @@ TEST_F(RegistryProcessesTest, TwoProcessesWritingAtOnceBothSucceed) {
   int go[2];
   ASSERT_EQ(pipe(go), 0);
   std::vector<pid_t> writers;
+  writers.reserve(2);
   for (int w = 0; w < 2; ++w) {
     writers.push_back(Spawn([&, w] {
       close(go[1]);

@@ -2,6 +2,7 @@
 // family's registry switch, library loading and entry calls, scripted through the fake system.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -59,25 +60,19 @@ class PasswordTest : public ::testing::Test {
     hive_.reset();
   }
 
-  void SetUsePassword(RegValue value) {
+  void SetUsePassword(const RegValue& value) {
     ASSERT_TRUE(hive_->CreateKey("Control Panel\\desktop"));
     ASSERT_TRUE(hive_->SetValue("Control Panel\\desktop", "ScreenSaveUsePassword", value));
   }
   void SetUsePassword(int32_t on) {
-    std::string data(4, '\0');
-    for (int i = 0; i < 4; ++i)
-      data[i] = static_cast<char>((static_cast<uint32_t>(on) >> (8 * i)) & 0xFF);
-    SetUsePassword(RegValue{REG_DWORD, data});
+    SetUsePassword(RegValue{REG_DWORD, DwordBytes(static_cast<uint32_t>(on))});
   }
   void ProvideVerifier() {
     fake_->libraries[kSysDir + "PASSWORD.CPL"]["VerifyScreenSavePwd"] =
         Entry(FakeVerifyScreenSavePwd);
   }
   bool LogHas(const std::string& line) {
-    for (const auto& l : fake_->log) {
-      if (l == line) return true;
-    }
-    return false;
+    return std::ranges::find(fake_->log, line) != fake_->log.end();
   }
 
   ScopedFakeSystem fake_;

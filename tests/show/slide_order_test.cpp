@@ -11,6 +11,7 @@ namespace {
 
 std::vector<std::string> Numbers(int n) {
   std::vector<std::string> list;
+  list.reserve(static_cast<size_t>(n));
   for (int i = 0; i < n; ++i) list.push_back(std::to_string(i));
   return list;
 }

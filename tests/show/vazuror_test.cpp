@@ -212,7 +212,7 @@ class VazurorTest : public ::testing::Test {
       names.push_back(e.path().filename().string());
     return names;
   }
-  void SetValue(const std::string& key, const std::string& name, RegValue value) {
+  void SetValue(const std::string& key, const std::string& name, const RegValue& value) {
     ASSERT_TRUE(hive_->CreateKey(key));
     ASSERT_TRUE(hive_->SetValue(key, name, value));
   }

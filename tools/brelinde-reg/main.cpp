@@ -1,6 +1,5 @@
 // brelinde-reg: shows and edits the hive that stands in for HKEY_CURRENT_USER, the way the
 // Windows reg tool does, so a user can see and change what Brelinde stores.
-#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <iostream>
@@ -9,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/AsciiCase.h"
 #include "platform/Registry.h"
 #include "platform/SqliteHive.h"
 
@@ -68,16 +68,10 @@ struct UsageError {
   std::string text;
 };
 
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
-
 // "HKCU\a\b" or "HKEY_CURRENT_USER\a\b" to "a\b"; other hives are not kept here.
 std::string ParseKey(const std::string& text) {
   const size_t slash = text.find('\\');
-  const std::string root = Lower(text.substr(0, slash));
+  const std::string root = AsciiLower(text.substr(0, slash));
   const std::string rest = slash == std::string::npos ? std::string() : text.substr(slash + 1);
   if (root != "hkcu" && root != "hkey_current_user") {
     throw UsageError{"ERROR: Invalid key name \"" + text +
@@ -95,7 +89,7 @@ std::string ParseKey(const std::string& text) {
 Command Parse(const std::vector<std::string>& args) {
   if (args.empty()) throw UsageError{"ERROR: Invalid syntax: no operation given."};
   Command cmd;
-  cmd.op = Lower(args[0]);
+  cmd.op = AsciiLower(args[0]);
   if (cmd.op != "query" && cmd.op != "add" && cmd.op != "delete") {
     throw UsageError{"ERROR: Invalid syntax: unknown operation \"" + args[0] + "\"."};
   }
@@ -112,7 +106,7 @@ Command Parse(const std::vector<std::string>& args) {
     // "/" to the rest as an overlapping copy at -O3.)
     std::string sw;
     if (arg.size() > 1 && (arg[0] == '/' || arg[0] == '-')) {
-      sw = Lower(arg);
+      sw = AsciiLower(arg);
       sw[0] = '/';
     }
     const auto operand = [&]() -> std::string {
@@ -148,7 +142,7 @@ Command Parse(const std::vector<std::string>& args) {
 }
 
 uint32_t TypeCode(const std::string& name) {
-  const std::string t = Lower(name);
+  const std::string t = AsciiLower(name);
   if (t == "reg_sz") return REG_SZ;
   if (t == "reg_expand_sz") return REG_EXPAND_SZ;
   if (t == "reg_dword") return REG_DWORD;
@@ -184,7 +178,7 @@ std::string TypeName(uint32_t type) {
 
 int HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
-  c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  c = AsciiLower(c);
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   return -1;
 }
@@ -272,9 +266,12 @@ std::string FullName(const std::string& key) {
   return key.empty() ? std::string(kRootName) : std::string(kRootName) + "\\" + key;
 }
 
+// A value's name as listings and prompts show it: the default value has the empty name.
+std::string ShownName(const std::string& name) { return name.empty() ? "(Default)" : name; }
+
 void PrintValue(const std::string& name, const RegValue& v) {
-  std::cout << "    " << (name.empty() ? "(Default)" : name) << "    " << TypeName(v.type) << "    "
-            << Shown(v) << "\n";
+  std::cout << "    " << ShownName(name) << "    " << TypeName(v.type) << "    " << Shown(v)
+            << "\n";
 }
 
 bool Confirm(const std::string& question) {
@@ -284,7 +281,7 @@ bool Confirm(const std::string& question) {
     std::cout << "\n";
     return false;
   }
-  const std::string a = Lower(answer);
+  const std::string a = AsciiLower(answer);
   return a == "y" || a == "yes";
 }
 
@@ -313,7 +310,9 @@ void QueryKey(SqliteHive& hive, const std::string& key, bool recursive) {
   std::cout << "\n" << FullName(key) << "\n";
   for (const auto& [name, value] : hive.Values(key)) PrintValue(name, value);
   for (const std::string& sub : hive.SubKeyNames(key)) {
-    const std::string child = key.empty() ? sub : key + "\\" + sub;
+    std::string child = key;
+    if (!child.empty()) child += '\\';
+    child += sub;
     if (recursive) {
       QueryKey(hive, child, true);
     } else {
@@ -332,7 +331,7 @@ int Query(SqliteHive& hive, const Command& cmd) {
     // The stored spelling of the name, as a listing would show it.
     std::string name = *cmd.value;
     for (const auto& [stored, ignored] : hive.Values(*key)) {
-      if (SameName(stored, name)) name = stored;
+      if (EqualsNoCase(stored, name)) name = stored;
     }
     std::cout << "\n" << FullName(*key) << "\n";
     PrintValue(name, *v);
@@ -349,8 +348,7 @@ int Add(SqliteHive& hive, const Command& cmd) {
   if (!key) return NotWritten(hive);
   if (!cmd.new_value) return Done();
   if (!cmd.force && hive.GetValue(*key, *cmd.value)) {
-    const std::string shown = cmd.value->empty() ? "(Default)" : *cmd.value;
-    if (!Confirm("Value " + shown + " exists, overwrite")) return Declined();
+    if (!Confirm("Value " + ShownName(*cmd.value) + " exists, overwrite")) return Declined();
   }
   if (!hive.SetValue(*key, *cmd.value, *cmd.new_value)) return NotWritten(hive);
   return Done();
@@ -361,8 +359,8 @@ int Delete(SqliteHive& hive, const Command& cmd) {
   if (!key) return NotFound();
   if (cmd.value) {
     if (!hive.GetValue(*key, *cmd.value)) return NotFound();
-    const std::string shown = cmd.value->empty() ? "(Default)" : *cmd.value;
-    if (!cmd.force && !Confirm("Delete the registry value " + shown)) return Declined();
+    if (!cmd.force && !Confirm("Delete the registry value " + ShownName(*cmd.value)))
+      return Declined();
     if (!hive.DeleteValue(*key, *cmd.value)) return NotWritten(hive);
     return Done();
   }
