@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# shellcheck disable=SC2016  # the sh -c and awk programs are meant literally
 # The settings dialog of the real program as a window manager frames it: openbox on an Xvfb of our
 # own. The caption the manager is given, the decorations and functions the dialog asks for, the
 # open transition list with its scroll bar, and the close command of the manager.
@@ -122,6 +123,7 @@ restored() {
     [ "$(xdotool getactivewindow 2>/dev/null)" = "$win" ]
 }
 for args in "" /c "/c:$host"; do
+  # shellcheck disable=SC2086  # no argument at all for the first
   start '^Kaltvor - Brelinde$' $args
   what="the dialog (${args:-no argument})"
   type=$(prop "$win" _NET_WM_WINDOW_TYPE)

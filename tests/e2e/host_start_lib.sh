@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Shared by the install and package runs (sourced after show_lib.sh, with Xvfb started): starts an
 # installed hack or saver module as XScreenSaver and xsecurelock do, with a window of another
 # process named in $XSCREENSAVER_WINDOW. Needs HOST_TOOL (tests/e2e/host_window.cpp) and REG.
@@ -31,8 +32,9 @@ show_in_host_window() {
   expect_value "$what" "$MAIN_KEY" Page_Transitions "$(dword_hex 0)"
   expect_value "$what" "$SOUND_KEY" "" "$(sz_hex nav.wav)"
   # The host tool ends at the end of its input: close it, so the next run can start its own.
+  # shellcheck disable=SC2153  # the coprocess sets HOST_PID
   local host_pid=$HOST_PID
-  echo destroy >&"${HOST[1]}" 2>/dev/null
+  { echo destroy >&"${HOST[1]}"; } 2>/dev/null
   eval "exec ${HOST[1]}>&- ${HOST[0]}<&-"
   wait "$host_pid" 2>/dev/null
 }

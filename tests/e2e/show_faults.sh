@@ -28,6 +28,7 @@ journals_gone() { [ -z "$(ls -A "$JOURNALS" 2>/dev/null)" ]; }
 # The temp files the running show has recorded in its journal.
 journal_files() {
   cat "$JOURNALS"/show-*.journal 2>/dev/null | sed -n 's/^file =//p' | while read -r hex; do
+    # shellcheck disable=SC2001  # every pair of hex digits gets its own \x
     printf '%b\n' "$(sed 's/../\\x&/g' <<<"$hex")"
   done
 }
@@ -135,6 +136,7 @@ done
 echo "a host window 0 is no window"
 for args in "/p 0" "/p:0" "/l 0" "0"; do
   set_values
+  # shellcheck disable=SC2086  # the switch and the handle are two words, or one
   start $args
   wait_until 10 bash -c "xdotool search --name Anwendungsfehler >/dev/null" || fail "$args: no error box"
   xdotool windowfocus --sync "$(xdotool search --name Anwendungsfehler | head -n1)" key Return
@@ -169,7 +171,7 @@ lock_hive() {
 unlock_hive() {
   [ -n "${LOCKER_PID:-}" ] || return 0
   echo "ROLLBACK;" >&"${LOCKER[1]}"
-  exec {LOCKER[1]}>&-
+  eval "exec ${LOCKER[1]}>&-"
   wait "$LOCKER_PID" 2>/dev/null
 }
 
@@ -211,7 +213,7 @@ fault_off() {
       [[ $1 == hive-* ]] && m="$XDG_CONFIG_HOME/brelinde"
       [ $ROOT = 1 ] || { FSIZE=; chmod 700 "$m"; chmod 600 "$HIVE" 2>/dev/null; return; }
       # Whatever the show left on the file system counts.
-      [[ $1 == tmp-* ]] && ls -A "$m" | grep -v '^filler$' >"$WORK/left"
+      [[ $1 == tmp-* ]] && find "$m" -mindepth 1 ! -name filler -printf '%f\n' >"$WORK/left"
       umount "$m" ;;
     tmp-unusable) rm -f "$TMPDIR" && mkdir "$TMPDIR" ;;
     hive-folder | hive-garbage)
@@ -250,7 +252,6 @@ fault_case() {  # fault_case CASE END REPORT
   if has_box; then
     wait_until 2 grab_free || fail "$case: a grab is held while the box is open"
   fi
-  local t0=$SECONDS
   if [ "$end" = key ]; then
     # A box that is up has the focus: the key answers it; else the key reaches the show.
     local box

@@ -21,16 +21,16 @@ DESK_PIDS=() DESK_FDS=()
 # desk_window X Y W H RRGGBB [panel]: another client's window; its id goes to DESK_ID. A map
 # request made while openbox still starts up can stay unanswered: then the window is made again.
 desk_window() {
-  local fifo try pid fd
+  local fifo pid fd
   DESK_ID=
-  for try in 1 2 3; do
+  for _ in 1 2 3; do
     fifo="$WORK/desk$RANDOM"
     mkfifo "$fifo"
     "$DESK_TOOL" "$@" <"$fifo" >"$fifo.id" &
     pid=$!
     exec {fd}>"$fifo"
     if wait_until 3 test -s "$fifo.id"; then
-      DESK_PIDS+=($pid) DESK_FDS+=($fd)
+      DESK_PIDS+=("$pid") DESK_FDS+=("$fd")
       DESK_ID=$(head -n1 "$fifo.id")
       return 0
     fi
@@ -54,8 +54,8 @@ SHOT="$WORK/shot.png"
 # screenshot: the root window during a still picture, at least half a second after its page was
 # written (the views have rendered it), and SLIDE set to that picture.
 screenshot() {
-  local page written try
-  for try in 1 2 3; do
+  local page written
+  for _ in 1 2 3; do
     page=$(page_file)
     written=$(date -r "$page" +%s%N)
     while [ $(($(date +%s%N) - written)) -lt 500000000 ]; do sleep 0.1; done

@@ -29,7 +29,7 @@ leftovers() {
   local why=
   [ "$(value_hex "$MAIN_KEY" Page_Transitions)" = "$(dword_hex 0)" ] || why+=" Page_Transitions=$(value_hex "$MAIN_KEY" Page_Transitions)"
   [ "$(value_hex "$SOUND_KEY" "")" = "$(sz_hex "$SOUND")" ] || why+=" sound=$(value_hex "$SOUND_KEY" "")"
-  temp_folder_empty || why+=" temp files: $(ls -A "$TMPDIR" | tr '\n' ' ')"
+  temp_folder_empty || why+=" temp files: $(find "$TMPDIR" -mindepth 1 -printf '%f ')"
   [ -z "$(ls -A "$JOURNALS" 2>/dev/null)" ] || why+=" journal left"
   echo "$why"
 }
@@ -82,7 +82,8 @@ for i in $(seq "$PREVIEWS"); do
   random_wait
   echo destroy >&"${HOST[1]}"
   read -r -t 5 _ <&"${HOST[0]}"
-  exec {HOST[1]}>&-
+  eval "exec ${HOST[1]}>&-"
+  # shellcheck disable=SC2153  # the coprocess sets HOST_PID
   wait "$HOST_PID" 2>/dev/null
   if ! ended 5; then echo "  preview $i: still running after 5 s"; continue; fi
   why=$(leftovers)

@@ -1,4 +1,5 @@
 #!/bin/bash
+# shellcheck disable=SC2162  # "run read" asks the probe to read Effect; no shell read
 # The settings store and the show's registry side effects on Wine's real registry, read and
 # written with Wine's own reg: the same names, types and values both ways.
 #   registry_round_trip.sh TOOL   (in the Wine prefix of the test run)

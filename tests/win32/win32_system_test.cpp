@@ -101,7 +101,6 @@ TEST_F(Win32TempTest, ReadOnlyFilesAreDeletedAndLinksNeverFollowed) {
   EXPECT_EQ(ReadWholeFile(target), "keep me");
 }
 
-
 // A plain top-level window of the test's own.
 class TestWindow {
  public:

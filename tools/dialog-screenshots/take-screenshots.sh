@@ -25,7 +25,8 @@ for _ in $(seq 200); do
   sleep 0.05
 done
 [ -s "$WORK/display" ] || { echo "Xvfb did not start"; cat "$WORK/xvfb.log"; exit 1; }
-export DISPLAY=":$(head -n1 "$WORK/display")"
+DISPLAY=":$(head -n1 "$WORK/display")"
+export DISPLAY
 
 openbox --sm-disable >"$WORK/openbox.log" 2>&1 &
 WM_PID=$!
