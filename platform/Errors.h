@@ -33,6 +33,8 @@ inline constexpr std::string_view kNoDisplaySet =
 inline constexpr std::string_view kDisplayUnreachable =
     "Die X-Anzeige \"%s\" ist nicht erreichbar.";
 inline constexpr std::string_view kNoSuchWindow = "Das Fenster %s existiert nicht.";
+inline constexpr std::string_view kNoSettingsDialog =
+    "Die Einstellungen sind in dieser Windows-Ausgabe noch nicht verfügbar.";
 }  // namespace msg
 
 // Replaces each %s or %d of fmt, in order, by the next argument.
