@@ -17,19 +17,22 @@ uint64_t FreshSeed() {
   return (static_cast<uint64_t>(device()) << 32) ^ device();
 }
 
+// Hands the window's messages to the object it was created for.
+LRESULT CALLBACK WindowProcedure(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
+  if (msg == WM_NCCREATE) {
+    const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lparam);
+    SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+  }
+  auto* self = reinterpret_cast<TWin32PageView*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+  return self ? self->Receive(hwnd, msg, wparam, lparam)
+              : DefWindowProcW(hwnd, msg, wparam, lparam);
+}
+
 void RegisterClassOnce() {
   static const bool registered = [] {
     WNDCLASSEXW wc{};
     wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = [](HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) -> LRESULT {
-      if (msg == WM_NCCREATE) {
-        const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lparam);
-        SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
-      }
-      auto* self = reinterpret_cast<TWin32PageView*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-      return self ? self->Receive(hwnd, msg, wparam, lparam)
-                  : DefWindowProcW(hwnd, msg, wparam, lparam);
-    };
+    wc.lpfnWndProc = WindowProcedure;
     wc.hInstance = GetModuleHandleW(nullptr);
     wc.lpszClassName = kClassName;
     return RegisterClassExW(&wc) != 0;

@@ -13,20 +13,23 @@ constexpr wchar_t kClassName[] = L"BrelindeShowWindow";
 constexpr UINT_PTR kTimerId = 1;
 constexpr const char* kApplicationTitle = "Brelinde";
 
+// Hands the window's messages to the object it was created for.
+LRESULT CALLBACK WindowProcedure(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
+  if (msg == WM_NCCREATE) {
+    const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lparam);
+    SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+  }
+  auto* self = reinterpret_cast<TWin32ShowWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+  return self ? self->Receive(hwnd, msg, wparam, lparam)
+              : DefWindowProcW(hwnd, msg, wparam, lparam);
+}
+
 void RegisterClassOnce() {
   static const bool registered = [] {
     WNDCLASSEXW wc{};
     wc.cbSize = sizeof wc;
     wc.style = CS_DBLCLKS;
-    wc.lpfnWndProc = [](HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) -> LRESULT {
-      if (msg == WM_NCCREATE) {
-        const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lparam);
-        SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
-      }
-      auto* self = reinterpret_cast<TWin32ShowWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-      return self ? self->Receive(hwnd, msg, wparam, lparam)
-                  : DefWindowProcW(hwnd, msg, wparam, lparam);
-    };
+    wc.lpfnWndProc = WindowProcedure;
     wc.hInstance = GetModuleHandleW(nullptr);
     wc.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
     wc.lpszClassName = kClassName;
