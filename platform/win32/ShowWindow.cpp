@@ -63,6 +63,8 @@ void TWin32ShowWindow::CreateHandle(const TCreateParams& params) {
   const bool child = (params.Style & WS_CHILD) != 0;
   DWORD ex_style = params.ExStyle;
   if (style_.stay_on_top && !child) ex_style |= WS_EX_TOPMOST;
+  // The host of a preview belongs to another process: its end must not wait on the host's reply.
+  if (child) ex_style |= WS_EX_NOPARENTNOTIFY;
   if (!background_) background_ = CreateSolidBrush(ColorRef(style_.color));
   hwnd_ = CreateWindowExW(ex_style, kClassName, L"Brelinde", params.Style | WS_CLIPCHILDREN, left_,
                           top_, width_, height_, parent, nullptr, GetModuleHandleW(nullptr), this);

@@ -28,6 +28,7 @@ wine reg add "$MAIN_KEY" /v Page_Transitions /t REG_DWORD /d 0 /f >/dev/null 2>&
 FADE='<meta http-equiv=Page-Exit content=blendTrans(Duration=3)>'
 BODY='</head><body oncontextmenu="return false;" style="margin-top:0;margin-left:0;margin-bottom:0;margin-right:0" bgcolor="#000000">'
 page_file() { ls "$TEMP_DIR"/ins*.htm 2>/dev/null | head -n1; }
+has_page() { [ -n "$(page_file)" ]; }
 shows_slide() { [ -n "$(page_file)" ] && grep -q '<img src=' "$(page_file)"; }
 temp_empty() { [ -z "$(ls -A "$TEMP_DIR")" ]; }
 
@@ -35,8 +36,8 @@ start_show() {
   rm -rf "${TEMP_DIR:?}"/*
   wine "$SCR" /s > /dev/null 2>&1 &
   SHOW_PID=$!
-  wait_until 20 test -n "$(xdotool search --name 'Brelinde' 2>/dev/null)" || fail "no show window"
-  WINDOW=$(xdotool search --name 'Brelinde' | head -n1)
+  # The first page is written when the window is activated.
+  wait_until 20 has_page || fail "no page in %TEMP%"
 }
 wait_end() {
   CODE=timeout
@@ -53,7 +54,6 @@ check_end() {  # check_end HOW
 
 # Key: blank page first, the slide after about two seconds, side effects while it runs.
 start_show
-wait_until 10 test -n "$(page_file)" || fail "no page in %TEMP%"
 started=$SECONDS
 blank="<html><head>$FADE$BODY</body></html>"
 [ "$(cat "$(page_file)")" = "$blank" ] && echo "ok: blank page first" || fail "first page: $(cat "$(page_file)")"
@@ -73,13 +73,12 @@ want=$(printf '<html><head>%s%s<table cellspacing="0" cellpadding="0" border="0"
 [ "$page" = "$want" ] && echo "ok: slide page for ${W}x$H" || fail "slide page differs: $page"
 [ "$(reg_value "$MAIN_KEY" /v Page_Transitions)" = 0x1 ] || fail "Page_Transitions not on during the show"
 [ "$(reg_value "$SOUND_KEY" /ve)" = 'navigate.wav[deactivated]' ] || fail "sound not muted"
-xdotool key --window "$WINDOW" a 2>/dev/null || xdotool key a
+xdotool key a
 check_end "a key"
 
 # Mouse: 5 pixels stay within the threshold, 10 do not.
 xdotool mousemove 400 400
 start_show
-wait_until 10 test -n "$(page_file)"
 sleep 0.5
 xdotool mousemove 405 400
 sleep 1
