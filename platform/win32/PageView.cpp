@@ -136,12 +136,22 @@ void TFramePacer::Run() {
 }
 
 void TFramePacer::WaitForRefresh() {
-  const Dwm& dwm = TheDwm();
-  if (dwm.Composing() && SUCCEEDED(dwm.flush())) return;
-  LARGE_INTEGER now;
-  QueryPerformanceCounter(&now);
   const auto period =
       static_cast<LONGLONG>(static_cast<double>(frequency_.QuadPart) / RefreshRate(target_));
+  LARGE_INTEGER now;
+  const Dwm& dwm = TheDwm();
+  if (dwm.Composing()) {
+    LARGE_INTEGER before;
+    QueryPerformanceCounter(&before);
+    const bool flushed = SUCCEEDED(dwm.flush());
+    QueryPerformanceCounter(&now);
+    // A flush that returns at once waited for no refresh (no compositor behind it): the timer.
+    if (flushed && now.QuadPart - before.QuadPart >= period / 4) {
+      next_ = now.QuadPart;
+      return;
+    }
+  }
+  QueryPerformanceCounter(&now);
   next_ = next_ == 0 || next_ + period < now.QuadPart ? now.QuadPart + period : next_ + period;
   if (!timer_) {
     Sleep(static_cast<DWORD>((next_ - now.QuadPart) * 1000 / frequency_.QuadPart));
@@ -161,6 +171,16 @@ TWin32PageView::TWin32PageView()
     : engine_([this](pageview::RenderJob job) { worker_->Post(std::move(job)); }, FreshSeed()) {
   QueryPerformanceFrequency(&frequency_);
   QueryPerformanceCounter(&origin_);
+  char path[MAX_PATH];
+  const DWORD length = GetEnvironmentVariableA("BRELINDE_FRAME_LOG", path, sizeof path);
+  if (length > 0 && length < sizeof path) {
+    frame_log_ = std::fopen(path, "a");
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    // 100 ns steps since 1601; the Unix epoch is 11644473600 s later.
+    const long long steps = (static_cast<long long>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
+    origin_epoch_ns_ = (steps - 116444736000000000LL) * 100;
+  }
   // The worker reports on its own thread; the window's thread takes the result.
   worker_ = std::make_unique<pageview::RenderWorker>([this](pageview::RenderResult result) {
     {
@@ -176,6 +196,14 @@ TWin32PageView::~TWin32PageView() {
   worker_.reset();
   pacer_.reset();
   if (HWND hwnd = hwnd_.load()) DestroyWindow(hwnd);
+  if (frame_log_) std::fclose(frame_log_);
+}
+
+void TWin32PageView::LogLine(const char* what) {
+  if (!frame_log_) return;
+  const auto ns = origin_epoch_ns_ + static_cast<long long>(Now() * 1e9);
+  std::fprintf(frame_log_, "%lld %s\n", ns, what);
+  std::fflush(frame_log_);
 }
 
 double TWin32PageView::Now() const {
@@ -206,6 +234,7 @@ void TWin32PageView::Navigate(const std::string& path) {
     // The transition was finished at once.
     if (pacer_) pacer_->Stop();
     if (HWND hwnd = hwnd_.load()) InvalidateRect(hwnd, nullptr, FALSE);
+    LogLine("finished");
   }
 }
 
@@ -253,6 +282,7 @@ void TWin32PageView::TakeResults() {
   for (pageview::RenderResult& result : results) {
     if (!engine_.Accept(std::move(result), Now())) continue;
     InvalidateRect(hwnd_.load(), nullptr, FALSE);
+    LogLine("shown");
     if (engine_.Animating() && pacer_) pacer_->Start();
   }
 }
@@ -264,7 +294,10 @@ void TWin32PageView::NextFrame() {
   HWND hwnd = hwnd_.load();
   InvalidateRect(hwnd, nullptr, FALSE);
   UpdateWindow(hwnd);
-  if (!playing && pacer_) pacer_->Stop();
+  if (!playing) {
+    if (pacer_) pacer_->Stop();
+    LogLine("finished");
+  }
 }
 
 void TWin32PageView::Paint() {
@@ -290,6 +323,7 @@ void TWin32PageView::Paint() {
   // Outside the frame (or before the first page) nothing of ours shows: black, no stale pixels.
   FillRect(dc, &ps.rcPaint, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
   EndPaint(hwnd, &ps);
+  LogLine("paint");
 }
 
 LRESULT TWin32PageView::Receive(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdio>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -92,6 +93,7 @@ class TWin32PageView : public TWebBrowserView {
   void TakeResults();
   void NextFrame();
   void Paint();
+  void LogLine(const char* what);
 
   pageview::PageViewEngine engine_;
   std::unique_ptr<pageview::RenderWorker> worker_;
@@ -103,6 +105,10 @@ class TWin32PageView : public TWebBrowserView {
   int left_ = 0, top_ = 0, width_ = 0, height_ = 0;
   bool visible_ = true;
   LARGE_INTEGER frequency_{}, origin_{};
+  // With BRELINDE_FRAME_LOG=path, one line per painted frame and per page that starts showing or
+  // transition that ends: "<ns since the epoch> paint|shown|finished", as on Linux (bench/).
+  std::FILE* frame_log_ = nullptr;
+  long long origin_epoch_ns_ = 0;
 };
 
 }  // namespace brelinde
