@@ -53,6 +53,7 @@ struct TMessage {
   int32_t Result = 0;
 };
 
+#ifndef WM_ACTIVATE  // <windows.h> has these as macros of the same values
 inline constexpr uint32_t WM_ACTIVATE = 0x0006;
 inline constexpr uint32_t WM_CLOSE = 0x0010;
 inline constexpr uint32_t WM_ACTIVATEAPP = 0x001C;
@@ -93,6 +94,7 @@ inline constexpr uint32_t WS_CHILD = 0x40000000;
 inline constexpr uint32_t WS_VISIBLE = 0x10000000;
 inline constexpr uint32_t WS_POPUP = 0x80000000;
 inline constexpr uint32_t WS_EX_TOOLWINDOW = 0x00000080;
+#endif
 
 inline constexpr uint32_t LoWord(uint32_t value) { return value & 0xFFFF; }
 inline constexpr uint32_t HiWord(uint32_t value) { return value >> 16; }

@@ -1,0 +1,31 @@
+#!/bin/bash
+# Brelinde.scr /p HWND under Wine, inside a 152 x 112 host window: the show window is the host's
+# child of its size and writes a slide page (after about two seconds) into %TEMP%; each stop (the
+# host destroyed, WM_CLOSE, the session's end) ends the show with exit code 0 and leaves no file.
+#   show_preview.sh HOST SCR   (in the Wine prefix and on the display of the test run)
+HOST=$1 SCR=$2
+FAIL=0
+fail() { echo "FAIL: $*"; FAIL=1; }
+TEMP_DIR=$(winepath -u "$(wine cmd /c echo %TEMP% 2>/dev/null | tr -d '\r')" 2>/dev/null)
+[ -d "$TEMP_DIR" ] || { echo "FAIL: no temp folder"; exit 1; }
+OUT=$(mktemp)
+trap 'rm -f "$OUT"' EXIT
+
+for how in destroy close endsession; do
+  rm -rf "${TEMP_DIR:?}"/*
+  wine "$HOST" "$SCR" 5 "$how" 2>/dev/null | tr -d '\r' > "$OUT" &
+  host=$!
+  slide=
+  for _ in $(seq 140); do
+    grep -qs '<img src=' "$TEMP_DIR"/ins*.htm && { slide=yes; break; }
+    sleep 0.05
+  done
+  wait "$host"
+  grep -qx 'child 152x112' "$OUT" && echo "ok: $how: the show is the host's child, 152x112" ||
+    fail "$how: no child of the host's size: $(cat "$OUT")"
+  [ -n "$slide" ] && echo "ok: $how: slide page written" || fail "$how: no slide page"
+  grep -qx 'ended 0' "$OUT" && echo "ok: $how ends the show, exit 0" || fail "$how: $(cat "$OUT")"
+  [ "$how" != endsession ] || grep -qx 'query yes' "$OUT" || fail "the session's end was refused"
+  [ -z "$(ls -A "$TEMP_DIR")" ] && echo "ok: $how: temp files gone" || fail "$how: left in %TEMP%: $(ls "$TEMP_DIR")"
+done
+exit $FAIL
