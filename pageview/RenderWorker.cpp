@@ -1,6 +1,10 @@
 #include "pageview/RenderWorker.h"
 
+#include "platform/Errors.h"
+
 #include <algorithm>
+#include <cstdio>
+#include <exception>
 #include <utility>
 
 namespace brelinde::pageview {
@@ -37,7 +41,15 @@ void RenderWorker::Run() {
       job = std::move(queue_.front());
       queue_.pop_front();
     }
-    RenderResult result = RunRenderJob(job);
+    RenderResult result;
+    try {
+      result = RunRenderJob(job);
+    } catch (const std::exception& e) {
+      // No memory for the frames: the view keeps what it shows and the next navigation tries
+      // again; an exception must never leave this thread.
+      std::fprintf(stderr, "brelinde: %s\n", Format(msg::kPageNotShown, e.what()).c_str());
+      continue;
+    }
     done_(std::move(result));
   }
 }

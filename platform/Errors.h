@@ -28,6 +28,7 @@ inline constexpr std::string_view kFileReadError = "Datei \"%s\" kann nicht gele
 inline constexpr std::string_view kResourceNotFound = "Ressource %s wurde nicht gefunden";
 inline constexpr std::string_view kJpegError = "JPEG-Fehler #%d";
 inline constexpr std::string_view kPictureNotShown = "Bild \"%s\" wird nicht angezeigt: %s";
+inline constexpr std::string_view kPageNotShown = "Seite wird nicht angezeigt: %s";
 inline constexpr std::string_view kTempFolderUnusable =
     "Temp-Ordner \"%s\" ist nicht verwendbar. %s";
 inline constexpr std::string_view kNoDisplaySet =

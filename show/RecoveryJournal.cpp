@@ -108,7 +108,7 @@ TRecoveryJournal::TRecoveryJournal() {
   System& sys = Sys();
   process_ = sys.ProcessTag();
   const std::string folder = sys.StateFolder();
-  if (!folder.empty()) path_ = folder + "/" + FileNameFor(process_);
+  if (!folder.empty()) path_ = folder + '/' + FileNameFor(process_);
   started_ = std::chrono::duration_cast<std::chrono::nanoseconds>(
                  std::chrono::system_clock::now().time_since_epoch())
                  .count();
@@ -238,7 +238,9 @@ void RecoverAbandonedShows() {
     std::vector<TRecoveryJournal> live, dead;
     for (const std::string& name : FolderEntries(folder)) {
       if (!IsJournalName(name)) continue;
-      const std::string path = folder + "/" + name;
+      std::string path = folder;
+      path += '/';
+      path += name;
       std::optional<TRecoveryJournal> j = TRecoveryJournal::Load(path);
       if (!j) {
         ReportOnce(Format(msg::kJournalUnreadable, path));

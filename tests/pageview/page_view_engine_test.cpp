@@ -305,5 +305,38 @@ TEST(RenderWorker, RunsJobsOffTheCallingThreadAndDropsSupersededOnes) {
   EXPECT_TRUE(std::is_sorted(done.begin(), done.end()));
 }
 
+// A frame that cannot be had is reported, and the worker goes on with the next job.
+TEST(RenderWorker, AFrameWithoutMemoryIsReportedAndTheNextJobStillRuns) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's allocator stops the process instead of failing the allocation";
+#else
+  std::mutex mutex;
+  std::condition_variable cv;
+  std::vector<uint64_t> done;
+  ::testing::internal::CaptureStderr();
+  {
+    RenderWorker worker([&](const RenderResult& r) {
+      std::lock_guard lock(mutex);
+      done.push_back(r.id);
+      cv.notify_all();
+    });
+    for (const int side : {400000, 300}) {  // 640 GB of pixels, then a frame that fits
+      RenderJob job;
+      job.id = static_cast<uint64_t>(side);
+      job.slot = side == 300 ? RenderJob::Slot::kRefresh : RenderJob::Slot::kNavigation;
+      job.page = ParsePage(BuildBlankPage(""));
+      job.geometry = {side, side, Rect{0, 0, side, side}};
+      job.transition = {Transition::Kind::kCut, 0, 1, 1};
+      worker.Post(std::move(job));
+    }
+    std::unique_lock lock(mutex);
+    ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(20), [&] { return !done.empty(); }));
+  }
+  EXPECT_EQ(done, std::vector<uint64_t>{300});
+  EXPECT_NE(::testing::internal::GetCapturedStderr().find("Seite wird nicht angezeigt"),
+            std::string::npos);
+#endif
+}
+
 }  // namespace
 }  // namespace brelinde::pageview
