@@ -286,7 +286,7 @@ TEST_F(ConfigFormTest, AClosingWithoutAHostTouchesNoWindow) {
 }
 
 TEST_F(ConfigFormTest, EnterPressesTheFocusedButtonOrElseOkAndEscapeNothing) {
-  struct Case {
+  struct Case {  // NOLINT(clang-analyzer-optin.performance.Padding): columns in reading order
     TDialogKey key;
     const char* focused;
     int closes;

@@ -387,6 +387,7 @@ TEST(Transitions, RowsOfARunShareTheirSpans) {
 // the fade and the cut.
 std::vector<Transition> EveryTransition(int w, int h) {
   std::vector<Transition> all;
+  all.reserve(kPatternCount + 2);
   for (int pattern = 0; pattern < kPatternCount; ++pattern)
     all.push_back(Transition::Reveal(pattern, w, h, 77));
   all.push_back(Transition::Fade(w, h));
@@ -430,7 +431,7 @@ TEST(Transitions, FramesMadeFromTheFrameBeforeEqualWholeFrames) {
         for (const Rect& r : damage.rects) {
           ASSERT_EQ(Intersect(r, Rect{0, 0, s.w, s.h}), r) << "damage outside the frame";
           for (int y = r.y; y < r.Bottom(); ++y)
-            for (int x = r.x; x < r.Right(); ++x) covered[static_cast<size_t>(y * s.w + x)] = 1;
+            for (int x = r.x; x < r.Right(); ++x) covered[(static_cast<size_t>(y) * s.w) + x] = 1;
         }
         for (size_t k = 0; k < covered.size(); ++k)
           ASSERT_TRUE(covered[k] || before.pixels[k] == out.pixels[k])

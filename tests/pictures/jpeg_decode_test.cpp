@@ -231,9 +231,9 @@ TEST(DecodeJpeg, ATruncatedFileGivesTheJpegError) {
 // A small made-up picture, 16 x 8, a gradient in each channel; libjpeg writes a JFIF 1.01 header.
 Data SmallPicture() {
   constexpr int kWidth = 16, kHeight = 8;
-  std::vector<uint8_t> rgb(kWidth * kHeight * 3);
+  std::vector<uint8_t> rgb(size_t{kWidth} * kHeight * 3);
   for (size_t i = 0; i < rgb.size(); ++i) rgb[i] = static_cast<uint8_t>(i * 5);
-  return Bytes(test_support::EncodeJpeg(rgb.data(), kWidth, kHeight, kWidth * 3));
+  return Bytes(test_support::EncodeJpeg(rgb.data(), kWidth, kHeight, size_t{kWidth} * 3));
 }
 
 Data Inserted(Data data, size_t at, std::string_view bytes) {

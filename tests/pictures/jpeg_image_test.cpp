@@ -170,7 +170,7 @@ TEST_F(JpegImageTest, AFailedLoadLeavesTheObjectEmpty) {
 // when neither can be had.
 class SmallFolder {
  public:
-  static constexpr rlim_t kBytes = 128 * 1024;
+  static constexpr rlim_t kBytes = rlim_t{128} * 1024;
 
   SmallFolder() {
     if (::mount("tmpfs", dir_.Path().c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=128k") == 0) {
