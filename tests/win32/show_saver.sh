@@ -27,7 +27,7 @@ wine reg add "$MAIN_KEY" /v Page_Transitions /t REG_DWORD /d 0 /f >/dev/null 2>&
 
 FADE='<meta http-equiv=Page-Exit content=blendTrans(Duration=3)>'
 BODY='</head><body oncontextmenu="return false;" style="margin-top:0;margin-left:0;margin-bottom:0;margin-right:0" bgcolor="#000000">'
-page_file() { ls "$TEMP_DIR"/ins*.htm 2>/dev/null | head -n1; }
+page_file() { find "$TEMP_DIR" -maxdepth 1 -name 'ins*.htm' 2>/dev/null | head -n1; }
 has_page() { [ -n "$(page_file)" ]; }
 shows_slide() { [ -n "$(page_file)" ] && grep -q '<img src=' "$(page_file)"; }
 temp_empty() { [ -z "$(ls -A "$TEMP_DIR")" ]; }
