@@ -3,10 +3,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/AsciiCase.h"
 
 namespace brelinde {
 
@@ -37,5 +40,22 @@ bool PathExists(const std::string& path);
 
 // Whether path is a regular file of this user: not a link, folder or device, not another's.
 bool IsOwnRegularFile(const std::string& path);
+
+// The name of path's entry when path lies directly in folder, else nullopt. Windows takes '\\' and
+// '/' alike (its temp-name service adds a '\\' even after a '/') and compares without case.
+inline std::optional<std::string> NameInFolder(std::string path, std::string folder) {
+#ifdef _WIN32
+  for (std::string* s : {&path, &folder}) {
+    for (char& c : *s) c = c == '\\' ? '/' : AsciiLower(c);
+  }
+#endif
+  while (!folder.empty() && folder.back() == '/') folder.pop_back();
+  if (path.size() <= folder.size() || path.compare(0, folder.size(), folder) != 0) return {};
+  size_t start = folder.size();
+  while (start < path.size() && path[start] == '/') ++start;
+  if (start == folder.size() || start == path.size()) return {};
+  if (path.find('/', start) != std::string::npos) return {};
+  return path.substr(start);
+}
 
 }  // namespace brelinde

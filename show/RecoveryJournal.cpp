@@ -87,10 +87,8 @@ bool IsOurTempFile(const std::string& path) {
   } catch (const std::exception&) {
     return false;
   }
-  if (path.size() <= folder.size() || path.compare(0, folder.size(), folder) != 0) return false;
-  const std::string_view name = std::string_view(path).substr(folder.size());
-  return name.substr(0, 3) == "ins" && name.find_first_of("/\\") == std::string_view::npos &&
-         IsOwnRegularFile(path);
+  const std::optional<std::string> name = NameInFolder(path, folder);
+  return name && name->starts_with("ins") && IsOwnRegularFile(path);
 }
 
 // Puts one value back exactly as it was. True when the record is done with: the value is back, or

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <deque>
 #include <filesystem>
 #include <map>
@@ -917,11 +919,10 @@ TEST_F(VazurorTest, NextRunRepairsACrashBetweenAnyTwoStepsOfTheShow) {
 
       // Whether the journal at the crash still held the value: the show had not undone it yet.
       auto held = [&](const char* key, const char* name) {
-        for (const auto& [path, bytes] : crash.state_files) {
-          const auto journal = TRecoveryJournal::Load(path);
-          if (journal && journal->Before(key, name)) return true;
-        }
-        return false;
+        return std::ranges::any_of(crash.state_files, [&](const auto& file) {
+          const auto journal = TRecoveryJournal::Load(file.first);
+          return journal && journal->Before(key, name);
+        });
       };
       const bool sound_held = held(kSoundKey, ""),
                  transitions_held = held(kMainKey, "Page_Transitions");
@@ -970,16 +971,22 @@ TEST_F(VazurorTest, RecoveryDeletesOnlyTempFilesThatAreStillOurs) {
   const std::string outside = dir_.Path() + "/elsewhere/ins1.htm";
   WriteWholeFile(outside, "not ours");
   WriteWholeFile(temp + "ins2.htm", "ours");
-  fs::create_symlink(outside, temp + "ins3.jpg");
+  std::error_code no_links;  // Wine makes none
+  fs::create_symlink(outside, temp + "ins3.jpg", no_links);
   fake_->process_tag = "crashed";
   TRecoveryJournal crashed;
-  for (const std::string& f : {outside, temp + "ins2.htm", temp + "ins3.jpg"})
-    ASSERT_TRUE(crashed.RecordFile(f));
+  for (const std::string& f : {outside, temp + "ins2.htm", temp + "ins3.jpg"}) {
+    if (!no_links || f != temp + "ins3.jpg") {
+      ASSERT_TRUE(crashed.RecordFile(f));
+    }
+  }
   fake_->process_tag = "later-run";
   fake_->running_processes = {};
   RecoverAbandonedShows();
   EXPECT_FALSE(fs::exists(temp + "ins2.htm"));
-  EXPECT_TRUE(fs::is_symlink(temp + "ins3.jpg"));
+  if (!no_links) {
+    EXPECT_TRUE(fs::is_symlink(temp + "ins3.jpg"));
+  }
   EXPECT_EQ(ReadWholeFile(outside), "not ours");
   EXPECT_FALSE(fs::exists(crashed.Path())) << "what is not ours is not kept as if it were";
 }
