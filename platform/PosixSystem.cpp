@@ -242,10 +242,10 @@ bool PosixSystem::OpenUrl(const std::string& url) {
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-std::string PosixSystem::StateFolder() {
-  std::string state;
-  if (const char* xdg = std::getenv("XDG_STATE_HOME"); xdg && xdg[0] == '/') {
-    state = xdg;
+std::string XdgBaseFolder(const char* variable, const char* under_home) {
+  std::string folder;
+  if (const char* xdg = std::getenv(variable); xdg && xdg[0] == '/') {
+    folder = xdg;
   } else {
     const char* home = std::getenv("HOME");
     if (!home || !*home) {
@@ -253,10 +253,15 @@ std::string PosixSystem::StateFolder() {
       home = pw ? pw->pw_dir : nullptr;
     }
     if (!home || !*home) return std::string();
-    state = std::string(home) + "/.local/state";
+    folder = std::string(home) + under_home;
   }
-  while (state.size() > 1 && state.back() == '/') state.pop_back();
-  return state + "/brelinde";
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  return folder;
+}
+
+std::string PosixSystem::StateFolder() {
+  const std::string state = XdgBaseFolder("XDG_STATE_HOME", "/.local/state");
+  return state.empty() ? state : state + "/brelinde";
 }
 
 namespace {

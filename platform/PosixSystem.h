@@ -49,4 +49,8 @@ class PosixSystem : public System {
 // The per-user temp folder used when TMPDIR is not set: created for its owner only.
 std::string DefaultTempFolder();
 
+// A base folder of the user's by the XDG rules: $variable when it is an absolute path, else
+// under_home below the home folder; no trailing '/'. Empty when there is no home to place it in.
+std::string XdgBaseFolder(const char* variable, const char* under_home);
+
 }  // namespace brelinde

@@ -1,7 +1,6 @@
 #include "platform/SqliteHive.h"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,6 +17,7 @@
 
 #include "platform/AsciiCase.h"
 #include "platform/Errors.h"
+#include "platform/PosixSystem.h"
 
 namespace brelinde {
 namespace {
@@ -140,21 +140,9 @@ bool IsUnder(const std::string& path, const std::string& key) {
 }  // namespace
 
 std::string DefaultHivePath() {
-  std::string config;
-  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && xdg[0] == '/') {
-    config = xdg;
-  } else {
-    const char* home = std::getenv("HOME");
-    if (!home || !*home) {
-      const passwd* pw = ::getpwuid(::getuid());
-      home = pw ? pw->pw_dir : nullptr;
-    }
-    // Without any home the file cannot be placed; the empty path makes the hive unusable.
-    if (!home || !*home) return std::string();
-    config = std::string(home) + "/.config";
-  }
-  while (config.size() > 1 && config.back() == '/') config.pop_back();
-  return config + "/brelinde/registry.db";
+  // Without any home the file cannot be placed; the empty path makes the hive unusable.
+  const std::string config = XdgBaseFolder("XDG_CONFIG_HOME", "/.config");
+  return config.empty() ? config : config + "/brelinde/registry.db";
 }
 
 std::unique_ptr<Hive> NewUserHive() { return std::make_unique<SqliteHive>(DefaultHivePath()); }
