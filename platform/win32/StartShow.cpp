@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "platform/System.h"
+#include "platform/win32/Mirrors.h"
 #include "platform/win32/PageView.h"
 #include "platform/win32/ShowWindow.h"
 #include "protocol/ScreenSaver.h"
@@ -74,6 +75,7 @@ void StartShow() {
   auto window = std::make_unique<TWin32ShowWindow>();
   auto view = std::make_unique<TWin32PageView>();
   std::unique_ptr<TShowForm> show;
+  std::unique_ptr<TWin32ShowMirrors> mirrors;
   try {
     SetApplicationExceptionHandler(
         [w = window.get()](const std::exception& e) { w->ShowError(e); });
@@ -81,6 +83,8 @@ void StartShow() {
     window->OnResized = [v = view.get()] { v->ParentResized(); };
     show = std::make_unique<TShowForm>(*window, *view);
     window->SetForm(show.get());
+    // Every other monitor shows the same pages.
+    if (saver) mirrors = std::make_unique<TWin32ShowMirrors>(*window, *view);
   } catch (...) {
     // The window could not be created: nothing may stay as if a show ran.
     if (saver) {
