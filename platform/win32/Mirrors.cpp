@@ -192,6 +192,8 @@ LRESULT TWin32MirrorWindow::Receive(HWND hwnd, UINT msg, WPARAM wparam, LPARAM l
 
 TWin32ShowMirrors::TWin32ShowMirrors(TWin32ShowWindow& window, TWin32PageView& view)
     : window_(window), view_(view) {
+  // First the windows: should one fail, nothing of the show points here.
+  Arrange(ArrangeShow(QueryMonitors()));
   view_.OnNavigated = [this](const std::string& path) { Navigated(path); };
   // The mirrors' transitions keep in step with the show's, however late their pages arrive.
   view_.OnShown = [this] {
@@ -202,7 +204,6 @@ TWin32ShowMirrors::TWin32ShowMirrors(TWin32ShowWindow& window, TWin32PageView& v
   };
   view_.OnPainted = [this] { Painted(&view_); };
   window_.OnDisplayChanged = [this] { Arrange(ArrangeShow(QueryMonitors())); };
-  Arrange(ArrangeShow(QueryMonitors()));
 }
 
 TWin32ShowMirrors::~TWin32ShowMirrors() {

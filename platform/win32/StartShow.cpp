@@ -1,6 +1,8 @@
 // StartShow on Windows: the show as one mode of Brelinde.scr.
 #include <windows.h>
 
+#include <cstdio>
+#include <exception>
 #include <memory>
 
 #include "platform/System.h"
@@ -83,8 +85,15 @@ void StartShow() {
     window->OnResized = [v = view.get()] { v->ParentResized(); };
     show = std::make_unique<TShowForm>(*window, *view);
     window->SetForm(show.get());
-    // Every other monitor shows the same pages.
-    if (saver) mirrors = std::make_unique<TWin32ShowMirrors>(*window, *view);
+    // Every other monitor shows the same pages. The show has changed the system's values by now:
+    // a mirror that cannot be made leaves it on the primary monitor alone.
+    if (saver) {
+      try {
+        mirrors = std::make_unique<TWin32ShowMirrors>(*window, *view);
+      } catch (const std::exception& e) {
+        std::fprintf(stderr, "brelinde: %s\n", e.what());
+      }
+    }
   } catch (...) {
     // The window could not be created: nothing may stay as if a show ran.
     if (saver) {
