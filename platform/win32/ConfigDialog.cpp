@@ -146,18 +146,17 @@ HBITMAP LoadFormPicture(std::string_view file) {
   return ToBitmap(DecodeJpeg(data, PixelFormat::RGB24));
 }
 
+int CALLBACK NoteFamily(const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM found) {
+  *reinterpret_cast<bool*>(found) = true;
+  return 0;
+}
+
 bool FamilyInstalled(HDC dc, const std::wstring& family) {
   LOGFONTW wanted{};
   wanted.lfCharSet = DEFAULT_CHARSET;
   family.copy(wanted.lfFaceName, LF_FACESIZE - 1);
   bool found = false;
-  EnumFontFamiliesExW(
-      dc, &wanted,
-      [](const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM found) -> int {
-        *reinterpret_cast<bool*>(found) = true;
-        return 0;
-      },
-      reinterpret_cast<LPARAM>(&found), 0);
+  EnumFontFamiliesExW(dc, &wanted, NoteFamily, reinterpret_cast<LPARAM>(&found), 0);
   return found;
 }
 
@@ -263,6 +262,9 @@ void TWin32ConfigDialog::CreateFonts() {
     for (const Control& control : controls_) {
       if (control.place->kind == TControlKind::Memo) font.lfHeight = control.place->row_height;
     }
+    // The declared face is a raster font, drawn without smoothing; so is its stand-in (smoothed,
+    // its thin strokes come out grey at this size).
+    font.lfQuality = NONANTIALIASED_QUALITY;
   }
   font.lfWeight = FW_NORMAL;
   font.lfCharSet = DEFAULT_CHARSET;

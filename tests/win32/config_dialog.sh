@@ -70,6 +70,7 @@ host_result() {  # host_result NAME VALUE WHAT (from the host's report)
   [ "$got" = "$2" ] && ok "$3" || fail "$3: $1 is '$got', want '$2'"
 }
 
+wine "$PROBE" end > /dev/null 2>&1  # no dialog of an earlier run in the way
 wine reg delete "$KEY" /f > /dev/null 2>&1
 xdotool mousemove 0 0  # a pointer over the open list would choose its row
 
@@ -81,6 +82,7 @@ expect client 513x401 "client area 513x401"
 expect owner 0 "/c:0 has no owner"
 expect sysmenu no "no system menu, so no border icons"
 expect sizing no "a dialog frame that cannot be resized"
+expect enabled yes "the dialog takes input"
 expect page 3 "opens on the Tips page"
 expect selection 23 "with nothing stored the list shows Fade"
 expect field 447x21 "the list's box is 447x21"

@@ -41,42 +41,50 @@ std::string TextOf(HWND window) {
   return Narrow(text);
 }
 
+bool HasClass(HWND window, const wchar_t* window_class) {
+  wchar_t name[64] = {};
+  GetClassNameW(window, name, 64);
+  return lstrcmpiW(name, window_class) == 0;
+}
+
+// The first window of a class among those an enumeration visits.
+struct Search {
+  const wchar_t* window_class;
+  bool visible_only;
+  HWND found;
+};
+
+BOOL CALLBACK Visit(HWND window, LPARAM data) {
+  auto* search = reinterpret_cast<Search*>(data);
+  if (!HasClass(window, search->window_class)) return TRUE;
+  if (search->visible_only && !IsWindowVisible(window)) return TRUE;
+  search->found = window;
+  return FALSE;
+}
+
 // The dialog's top-level window, of this or of any other process.
 HWND FindDialog() {
-  HWND found = nullptr;
-  EnumWindows(
-      [](HWND window, LPARAM out) -> BOOL {
-        wchar_t name[64] = {};
-        GetClassNameW(window, name, 64);
-        if (IsWindowVisible(window) && lstrcmpW(name, kDialogClass) == 0) {
-          *reinterpret_cast<HWND*>(out) = window;
-          return FALSE;
-        }
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&found));
-  return found;
+  Search search{kDialogClass, true, nullptr};
+  EnumWindows(Visit, reinterpret_cast<LPARAM>(&search));
+  return search.found;
 }
 
 HWND FindChild(HWND parent, const wchar_t* window_class) {
-  struct Search {
-    const wchar_t* window_class;
-    HWND found;
-  } search{window_class, nullptr};
-  EnumChildWindows(
-      parent,
-      [](HWND window, LPARAM data) -> BOOL {
-        auto* s = reinterpret_cast<Search*>(data);
-        wchar_t name[64] = {};
-        GetClassNameW(window, name, 64);
-        if (lstrcmpiW(name, s->window_class) == 0) {
-          s->found = window;
-          return FALSE;
-        }
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&search));
+  Search search{window_class, false, nullptr};
+  EnumChildWindows(parent, Visit, reinterpret_cast<LPARAM>(&search));
   return search.found;
+}
+
+BOOL CALLBACK EndOwner(HWND window, LPARAM) {
+  if (!HasClass(window, kDialogClass) && !HasClass(window, kHostClass)) return TRUE;
+  DWORD pid = 0;
+  GetWindowThreadProcessId(window, &pid);
+  if (HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, pid)) {
+    TerminateProcess(process, 1);
+    WaitForSingleObject(process, 5000);
+    CloseHandle(process);
+  }
+  return TRUE;
 }
 
 long long Handle(HWND window) {
@@ -97,6 +105,7 @@ int Look() {
   std::printf("owner %lld\n", Handle(GetWindow(dialog, GW_OWNER)));
   std::printf("sysmenu %s\n", (style & WS_SYSMENU) ? "yes" : "no");
   std::printf("sizing %s\n", (style & WS_THICKFRAME) ? "yes" : "no");
+  std::printf("enabled %s\n", IsWindowEnabled(dialog) ? "yes" : "no");
   if (HWND tabs = FindChild(dialog, L"SysTabControl32")) {
     std::printf("page %d\n", static_cast<int>(SendMessageW(tabs, 0x130B, 0, 0)));  // TCM_GETCURSEL
   }
@@ -123,21 +132,7 @@ int Look() {
 }
 
 int End() {
-  EnumWindows(
-      [](HWND window, LPARAM) -> BOOL {
-        wchar_t name[64] = {};
-        GetClassNameW(window, name, 64);
-        if (lstrcmpW(name, kDialogClass) != 0 && lstrcmpW(name, kHostClass) != 0) return TRUE;
-        DWORD pid = 0;
-        GetWindowThreadProcessId(window, &pid);
-        if (HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, pid)) {
-          TerminateProcess(process, 1);
-          WaitForSingleObject(process, 5000);
-          CloseHandle(process);
-        }
-        return TRUE;
-      },
-      0);
+  EnumWindows(EndOwner, 0);
   return 0;
 }
 
