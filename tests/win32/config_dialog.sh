@@ -89,11 +89,64 @@ expect field 447x21 "the list's box is 447x21"
 expect row 13 "the list's rows are 13 pixels"
 expect focus SysTabControl32 "the page control has the focus"
 
+# Each page's controls where the form puts them, in their parent's client area (the page, the
+# panel); a group box's controls count from the box's corner; the memo's lines 13 and 16 lie
+# under the two static texts.
+places() {
+  case $1 in
+    0) cat <<'OPTIONS' ;;
+Button 4,3 485x54 " Transition  "
+ComboBox 14,23 447x21 ""
+Button 4,60 485x261 " Info  "
+BrelindeConfigPicture 16,74 445x241 ""
+OPTIONS
+    1) cat <<'LINKS' ;;
+BrelindeConfigPicture 4,8 486x313 ""
+BrelindeConfigPicture 8,16 289x65 ""
+BrelindeConfigPicture 8,80 289x65 ""
+BrelindeConfigPicture 8,144 289x65 ""
+BrelindeConfigPicture 8,208 289x65 ""
+BrelindeConfigPicture 8,272 289x22 ""
+BrelindeConfigPicture 8,294 289x22 ""
+BrelindeConfigPicture 296,16 193x305 ""
+LINKS
+    2) cat <<'ABOUT' ;;
+BrelindeConfigPicture 4,8 486x310 ""
+Edit 6,32 323x273 20 lines, line 13 at 201, line 16 at 240
+BrelindeConfigPicture 344,100 100x100 ""
+Button 344,229 100x25 "Donate..."
+Static 124,201 89x17 "Kaltvor"
+Static 124,240 89x17 "Kaltvor"
+ABOUT
+    3) cat <<'TIPS' ;;
+BrelindeConfigPicture 4,8 486x313 ""
+BrelindeConfigPicture 16,14 465x137 ""
+BrelindeConfigPicture 16,176 217x137 ""
+BrelindeConfigPicture 256,176 225x137 ""
+TIPS
+  esac
+  cat <<'ALWAYS'
+SysTabControl32 5,5 502x354 ""
+BrelindeConfigPanel 0,360 513x41 ""
+Button 332,8 83x25 "OK"
+Button 424,8 83x25 "Abbrechen"
+ALWAYS
+}
+check_places() {  # check_places PAGE
+  local missing
+  wine "$PROBE" controls 2>/dev/null | tr -d '\r' > "$WORK/controls"
+  missing=$(places "$1" | grep -vxFf "$WORK/controls")
+  [ -z "$missing" ] && ok "page $1: every control in its place" ||
+    fail "page $1: not found: $missing; the dialog has: $(cat "$WORK/controls")"
+}
+check_places 3
+
 # The four pages by keyboard, both ways round.
 while read -r keys page; do
   press "$keys"
   look
   expect page "$page" "$keys shows page $page"
+  [[ $keys == ctrl+Tab || $keys == ctrl+Next ]] && [ "$page" != 3 ] && check_places "$page"
 done <<'PAGES'
 ctrl+Tab 0
 ctrl+Tab 1

@@ -4,6 +4,10 @@
 //     Prints the open dialog's state, one "name value" a line: title, client size, owner handle,
 //     whether it has a system menu or a sizing border, the page shown, the list's selection, the
 //     control with the focus (its class and text) and, while the list is open, its size.
+//   config_probe controls
+//     Prints every shown control of the dialog, one a line: "CLASS X,Y WxH TEXT", its place in
+//     its parent's client area (a page, the panel, the dialog). For the memo TEXT is its line
+//     count and where lines 13 and 16 lie, in its parent's coordinates.
 //   config_probe end
 //     Ends every process that has a settings dialog window, shown or not, or a host window of
 //     this probe (a test's clean-up: the wine command's own process is not the program's).
@@ -131,6 +135,36 @@ int Look() {
   return 0;
 }
 
+BOOL CALLBACK PrintControl(HWND window, LPARAM) {
+  if (!IsWindowVisible(window)) return TRUE;
+  HWND parent = GetParent(window);
+  RECT r;
+  GetWindowRect(window, &r);
+  MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&r), 2);
+  const std::string window_class = ClassOf(window);
+  std::string text = "\"" + TextOf(window) + "\"";
+  if (window_class == "Edit") {
+    // Where a line starts: EM_LINEINDEX, then EM_POSFROMCHAR (client coordinates, packed).
+    const auto line_top = [&](int line) {
+      const LRESULT index = SendMessageW(window, EM_LINEINDEX, line, 0);
+      const LRESULT at = SendMessageW(window, EM_POSFROMCHAR, index, 0);
+      return r.top + static_cast<short>(HIWORD(at));
+    };
+    text = std::to_string(SendMessageW(window, EM_GETLINECOUNT, 0, 0)) + " lines, line 13 at " +
+           std::to_string(line_top(13)) + ", line 16 at " + std::to_string(line_top(16));
+  }
+  std::printf("%s %ld,%ld %ldx%ld %s\n", window_class.c_str(), r.left, r.top, r.right - r.left,
+              r.bottom - r.top, text.c_str());
+  return TRUE;
+}
+
+int Controls() {
+  HWND dialog = FindDialog();
+  if (!dialog) return 1;
+  EnumChildWindows(dialog, PrintControl, 0);
+  return 0;
+}
+
 int End() {
   EnumWindows(EndOwner, 0);
   return 0;
@@ -193,7 +227,8 @@ int main(int argc, char** argv) {
   const std::string command = argc > 1 ? argv[1] : "";
   if (command == "look" && argc == 2) return Look();
   if (command == "end" && argc == 2) return End();
+  if (command == "controls" && argc == 2) return Controls();
   if (command == "host" && argc == 4) return Host(argv[2], argv[3]);
-  std::fprintf(stderr, "usage: config_probe look | end | host SCR handle|foreground\n");
+  std::fprintf(stderr, "usage: config_probe look | controls | end | host SCR handle|foreground\n");
   return 2;
 }
