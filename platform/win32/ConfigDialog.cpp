@@ -180,13 +180,6 @@ std::wstring FormFontFamily() {
   return chosen;
 }
 
-// The page's children count from its display area; a group box's (a Windows button, which holds
-// no controls) become its siblings, offset by the box's place.
-struct Host {
-  HWND window = nullptr;
-  int dx = 0, dy = 0;
-};
-
 }  // namespace
 
 TWin32ConfigDialog::TWin32ConfigDialog() {
@@ -303,36 +296,32 @@ void TWin32ConfigDialog::CreateHandle(const TCreateParams& params) {
   ApplyState();
 }
 
+// The window that holds a control, past the group boxes above it, and the offset of their places.
+TWin32ConfigDialog::Host TWin32ConfigDialog::HostOf(const TControlPlacement& place) const {
+  Host host;
+  for (std::string_view parent_name = place.parent;;) {
+    const auto parent = std::ranges::find_if(
+        controls_, [&](const Control& c) { return c.place->name == parent_name; });
+    if (parent == controls_.end()) {
+      throw EWindowError("the settings dialog's " + std::string(place.name) + " has no parent " +
+                         std::string(parent_name));
+    }
+    if (parent->place->kind != TControlKind::GroupBox) {
+      // A page lies over its page control's display area, in the page control's parent.
+      host.window =
+          parent->place->kind == TControlKind::PageControl ? GetParent(parent->hwnd) : parent->hwnd;
+      return host;
+    }
+    host.dx += parent->place->left;
+    host.dy += parent->place->top;
+    parent_name = parent->place->parent;
+  }
+}
+
 void TWin32ConfigDialog::CreateControl(Control& control) {
   const TControlPlacement& place = *control.place;
   const int id = kFirstControlId + static_cast<int>(&control - controls_.data());
-  Host host;
-  // Walk up through group boxes to the window that holds the control.
-  {
-    std::string_view parent_name = place.parent;
-    for (;;) {
-      const auto parent = std::find_if(controls_.begin(), controls_.end(), [&](const Control& c) {
-        return c.place->name == parent_name;
-      });
-      if (parent == controls_.end()) {
-        throw EWindowError("the settings dialog's " + std::string(place.name) + " has no parent " +
-                           std::string(parent_name));
-      }
-      if (parent->place->kind == TControlKind::GroupBox) {
-        host.dx += parent->place->left;
-        host.dy += parent->place->top;
-        parent_name = parent->place->parent;
-        continue;
-      }
-      if (parent->place->kind == TControlKind::PageControl) {
-        // A page lies over its page control's display area, in the page control's parent.
-        host.window = GetParent(parent->hwnd);
-      } else {
-        host.window = parent->hwnd;
-      }
-      break;
-    }
-  }
+  const Host host = HostOf(place);
   const HINSTANCE instance = GetModuleHandleW(nullptr);
   const std::wstring caption = Widen(place.caption);
   int left = place.left + host.dx, top = place.top + host.dy;
@@ -462,10 +451,12 @@ void TWin32ConfigDialog::CreateControl(Control& control) {
 void TWin32ConfigDialog::ApplyState() {
   for (const Control& control : controls_) {
     switch (control.place->kind) {
-      case TControlKind::ComboBox:
+      case TControlKind::ComboBox: {
+        const int index = item_index_;  // SetItems clears it
         SetItems(std::string(control.place->name), items_);
-        SetItemIndex(std::string(control.place->name), item_index_);
+        SetItemIndex(std::string(control.place->name), index);
         break;
+      }
       case TControlKind::Memo:
         SetLines(std::string(control.place->name), lines_);
         break;

@@ -67,6 +67,14 @@ class TWin32ConfigDialog : public TDialogWindow {
   LRESULT Receive(Control& control, HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam);
 
  private:
+  // Where a control's window goes. A page's children count from its display area; a group box's
+  // (a Windows button, which holds no controls) become its siblings, offset by the box's place.
+  struct Host {
+    HWND window = nullptr;
+    int dx = 0, dy = 0;
+  };
+  Host HostOf(const form::TControlPlacement& place) const;
+
   Control& Find(const std::string& name, form::TControlKind kind);
   const Control& Find(const std::string& name, form::TControlKind kind) const;
   Control* FindByHwnd(HWND hwnd);

@@ -88,6 +88,9 @@ expect selection 23 "with nothing stored the list shows Fade"
 expect field 447x21 "the list's box is 447x21"
 expect row 13 "the list's rows are 13 pixels"
 expect focus SysTabControl32 "the page control has the focus"
+state=$(xprop -id "$DIALOG" _NET_WM_STATE 2>/dev/null)
+[[ $state != *SKIP_TASKBAR* ]] && ok "without an owner the dialog keeps its task-bar entry" ||
+  fail "without an owner: $state"
 
 # Each page's controls where the form puts them, in their parent's client area (the page, the
 # panel); a group box's controls count from the box's corner; the memo's lines 13 and 16 lie
@@ -197,6 +200,9 @@ look
 expect owner "$host" "/c:$host is owned by the host"
 expect page 3 "opens on the Tips page again"
 expect selection 20 "the stored effect is selected"
+state=$(xprop -id "$DIALOG" _NET_WM_STATE 2>/dev/null)
+[[ $state == *SKIP_TASKBAR* ]] && ok "with a host the dialog has no task-bar entry" ||
+  fail "with a host: $state"
 xdotool windowfocus "$DIALOG" 2>/dev/null
 xdotool mousemove --window "$DIALOG" 465 380 click 1  # Abbrechen
 wait_end
