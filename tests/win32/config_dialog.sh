@@ -1,10 +1,11 @@
 #!/bin/bash
 # Brelinde.scr's settings dialog under Wine, driven by real keys and clicks: the window as Windows
 # sees it (config_probe look), the pages and the tab order by keyboard, Enter and Escape, what
-# lands in the registry, and a host window that is disabled while the dialog is up and gets its
-# input back afterwards, also after an error.
-#   config_dialog.sh PROBE SCR   (in the Wine prefix and on the display of the test run)
-PROBE=$1 SCR=$2
+# lands in the registry, the pages that links open, and a host window that is disabled while the
+# dialog is up and gets its input back afterwards, also after an error.
+#   config_dialog.sh PROBE SCR PAGE_B PAGE_MAKER2   (in the Wine prefix and on the display of the
+#   test run; PAGE_B is the page Image9 opens, PAGE_MAKER2 the one StaticText1 opens)
+PROBE=$1 SCR=$2 PAGE_B=$3 PAGE_MAKER2=$4
 KEY='HKCU\Software\Kaltvor\Kaltvor - Brelinde'
 FAIL=0
 fail() { echo "FAIL: $*"; FAIL=1; }
@@ -15,6 +16,7 @@ RUN_PID=
 cleanup() {
   [ -n "$RUN_PID" ] && kill -9 "$RUN_PID" 2>/dev/null
   wine "$PROBE" end > /dev/null 2>&1
+  wine reg delete 'HKCU\Software\Wine\WineBrowser' /v Browsers /f > /dev/null 2>&1
   rm -rf "$WORK"
 }
 trap cleanup EXIT
@@ -71,6 +73,11 @@ host_result() {  # host_result NAME VALUE WHAT (from the host's report)
 }
 
 wine "$PROBE" end > /dev/null 2>&1  # no dialog of an earlier run in the way
+# The "browser" that Wine's shell starts for a web page: it notes the address.
+# shellcheck disable=SC2016  # $1 is the browser script's own argument
+printf '#!/bin/sh\necho "$1" >> "%s/opened"\n' "$WORK" > "$WORK/browser"
+chmod +x "$WORK/browser"
+wine reg add 'HKCU\Software\Wine\WineBrowser' /v Browsers /d "$WORK/browser" /f > /dev/null 2>&1
 wine reg delete "$KEY" /f > /dev/null 2>&1
 xdotool mousemove 0 0  # a pointer over the open list would choose its row
 
@@ -164,6 +171,21 @@ press Escape
 look
 running && ok "Escape leaves the dialog open" || fail "Escape closed the dialog"
 [ -z "$(stored)" ] && ok "Escape stores nothing" || fail "Escape stored: $(stored)"
+
+# Links: the hot area over the Links page's right picture and the About page's first static text
+# open their pages; the dialog stays open and stores nothing.
+opened() { [ "$(tail -n1 "$WORK/opened" 2>/dev/null)" = "$1" ]; }
+press ctrl+Tab
+xdotool mousemove --window "$DIALOG" 401 195 click 1  # Image9: the page (9,27) + (296,16) + half
+wait_until 10 opened "$PAGE_B" && ok "Image9 opens $PAGE_B" || fail "Image9 opened: $(cat "$WORK/opened")"
+press ctrl+Tab
+xdotool mousemove --window "$DIALOG" 173 236 click 1  # StaticText1: (9,27) + (124,201) + half
+wait_until 10 opened "$PAGE_MAKER2" && ok "StaticText1 opens $PAGE_MAKER2" ||
+  fail "StaticText1 opened: $(cat "$WORK/opened")"
+xdotool mousemove 0 0
+running && ok "after the links the dialog is still open" || fail "a link closed the dialog"
+[ -z "$(stored)" ] && ok "links store nothing" || fail "links stored: $(stored)"
+press ctrl+Prior ctrl+Prior
 
 # The tab order on the Options page: the list, Abbrechen, OK, back to the page control.
 while read -r focus; do
