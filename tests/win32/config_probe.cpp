@@ -2,8 +2,9 @@
 //
 //   config_probe look
 //     Prints the open dialog's state, one "name value" a line: title, client size, owner handle,
-//     whether it has a system menu or a sizing border, the page shown, the list's selection, the
-//     control with the focus (its class and text) and, while the list is open, its size.
+//     whether it has a system menu or a sizing border, is enabled, is centred on the screen, the
+//     page shown, the list's selection, its box and row height, the control with the focus (its
+//     class and text) and, while the list is open, its size.
 //   config_probe controls
 //     Prints every shown control of the dialog, one a line: "CLASS X,Y WxH TEXT", its place in
 //     its parent's client area (a page, the panel, the dialog). For the memo TEXT is its line
@@ -110,6 +111,11 @@ int Look() {
   std::printf("sysmenu %s\n", (style & WS_SYSMENU) ? "yes" : "no");
   std::printf("sizing %s\n", (style & WS_THICKFRAME) ? "yes" : "no");
   std::printf("enabled %s\n", IsWindowEnabled(dialog) ? "yes" : "no");
+  RECT frame;
+  GetWindowRect(dialog, &frame);
+  const long dx = frame.left + frame.right - GetSystemMetrics(SM_CXSCREEN);
+  const long dy = frame.top + frame.bottom - GetSystemMetrics(SM_CYSCREEN);
+  std::printf("centred %s\n", dx >= -1 && dx <= 1 && dy >= -1 && dy <= 1 ? "yes" : "no");
   if (HWND tabs = FindChild(dialog, L"SysTabControl32")) {
     std::printf("page %d\n", static_cast<int>(SendMessageW(tabs, 0x130B, 0, 0)));  // TCM_GETCURSEL
   }
