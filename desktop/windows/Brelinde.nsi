@@ -7,7 +7,9 @@
 ;   /CURRENT=1         also make Brelinde the current user's screensaver (the checkbox; 0 leaves it)
 ; and for Uninstall.exe (besides /S):
 ;   /REMOVESETTINGS    also remove the stored settings (the checkbox)
-; Exit codes: 0 done, 1 cancelled, 2 stopped (a bad option, a file that could not be written).
+; Exit codes: 0 done, 1 cancelled, 2 stopped (a bad option, a file that could not be written);
+; the uninstaller 3010 when Brelinde.scr was running and goes at the next restart. An uninstaller
+; started without _?=FOLDER hands over to a copy of itself in %TEMP% and ends at once, with 0.
 ;
 ; The installer is a 32-bit program and ships the 32-bit Brelinde.scr: it runs on every Windows
 ; from 7 on, and on 64-bit Windows it goes where 32-bit screensavers belong, SysWOW64.
@@ -247,8 +249,12 @@ Section "un.$(UnNameMain)" UnSecMain
     ${EndIf}
   ${EndIf}
 
-  ; A running show holds the file: then it goes at the next restart.
+  ; A running show or preview holds the file: then it goes at the next restart, and a silent run
+  ; says so with the exit code Windows' installers use for that, 3010.
   Delete /REBOOTOK "$ScrPath"
+  ${If} ${RebootFlag}
+    SetErrorLevel 3010
+  ${EndIf}
   Delete "$INSTDIR\copyright.txt"
   Delete "$INSTDIR\Uninstall.exe"
   RMDir "$INSTDIR"

@@ -2,8 +2,9 @@
 # Brelinde-Setup.exe under Wine, in a 64-bit prefix of its own: a silent install puts the build's
 # Brelinde.scr into the 32-bit system folder and the entry into "Programs and Features"; the current
 # screensaver changes only with /CURRENT=1; an upgrade leaves one entry and the new file; a running
-# show keeps its file and the installer says so; the uninstaller removes what was installed, resets
-# the current screensaver only when it is ours and keeps the settings unless /REMOVESETTINGS.
+# show keeps its file, the installer says so and the uninstaller leaves it to the restart; the
+# uninstaller removes what was installed, resets the current screensaver only when it is ours and
+# keeps the settings unless /REMOVESETTINGS.
 #   installer.sh SETUP SCR VERSION PREFIX_DIR   (on the display of the test run)
 SETUP=$(realpath "$1") SCR=$(realpath "$2") VERSION=$3
 WINEPREFIX=$(realpath -m "$4")
@@ -126,11 +127,26 @@ install
 expect "install over the running show: exit code" "$CODE" 2
 same_file && echo "ok: the running file unharmed" || fail "the running file changed"
 expect "the entry after the failed install" "$(query "$ENTRY" DisplayName)" "REG_SZ Brelinde"
+# Uninstalled meanwhile, in place (_?= waits, and leaves the uninstaller itself): the file goes at
+# the next restart.
+dir=$(installed_dir)
+wine "$dir/Uninstall.exe" /S "_?=$(query "$ENTRY" InstallLocation | sed 's/^REG_SZ //')" > /dev/null 2>&1
+# 3010, of which wine passes on the low 8 bits.
+expect "uninstall under the running show: exit code" "$?" $((3010 % 256))
+has_key "$ENTRY" && fail "the entry is left" || echo "ok: the entry removed"
+PENDING='HKLM\System\CurrentControlSet\Control\Session Manager'
+query "$PENDING" PendingFileRenameOperations | grep -qiF "$SCR_WIN" &&
+  echo "ok: Brelinde.scr to go at the restart" || fail "Brelinde.scr not marked for the restart"
 xdotool key a
 wait_until 10 bash -c "! kill -0 $SHOW_PID 2>/dev/null"
 wait "$SHOW_PID"
 expect "the show's exit code" "$?" 0
 SHOW_PID=
+wineserver -w
+wineboot --restart > /dev/null 2>&1 && wineserver -w
+[ ! -e "$SYSWOW64/Brelinde.scr" ] && echo "ok: Brelinde.scr gone after the restart" ||
+  fail "Brelinde.scr left after the restart"
+[ "$(ls "$dir")" = Uninstall.exe ] && rm -r "$dir" || fail "in $dir: $(ls "$dir")"
 
 # --- Uninstalls: the current screensaver reset only when it is ours; the settings on request. ---
 while IFS='|' read -r install_args current uninstall_args current_after settings_after; do
