@@ -249,11 +249,24 @@ Section "un.$(UnNameMain)" UnSecMain
     ${EndIf}
   ${EndIf}
 
-  ; A running show or preview holds the file: then it goes at the next restart, and a silent run
-  ; says so with the exit code Windows' installers use for that, 3010.
-  Delete /REBOOTOK "$ScrPath"
-  ${If} ${RebootFlag}
-    SetErrorLevel 3010
+  ClearErrors
+  Delete "$ScrPath"
+  ${If} ${Errors}
+    ; A running show or preview holds the file. It moves aside, so that its name is free for a new
+    ; install at once, and goes at the next restart; a silent run says so with the exit code
+    ; Windows' installers use for that, 3010.
+    GetTempFileName $0 "$ScrDir"
+    Delete "$0"
+    ClearErrors
+    Rename "$ScrPath" "$0"
+    ${If} ${Errors}
+      Delete /REBOOTOK "$ScrPath"
+    ${Else}
+      Delete /REBOOTOK "$0"
+    ${EndIf}
+    ${If} ${RebootFlag}
+      SetErrorLevel 3010
+    ${EndIf}
   ${EndIf}
   Delete "$INSTDIR\copyright.txt"
   Delete "$INSTDIR\Uninstall.exe"

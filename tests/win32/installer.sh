@@ -127,16 +127,23 @@ install
 expect "install over the running show: exit code" "$CODE" 2
 same_file && echo "ok: the running file unharmed" || fail "the running file changed"
 expect "the entry after the failed install" "$(query "$ENTRY" DisplayName)" "REG_SZ Brelinde"
-# Uninstalled meanwhile, in place (_?= waits, and leaves the uninstaller itself): the file goes at
-# the next restart.
+# Uninstalled meanwhile, in place (_?= waits, and leaves the uninstaller itself): the file moves
+# aside, to go at the next restart; its name is free for a new install at once.
 dir=$(installed_dir)
 wine "$dir/Uninstall.exe" /S "_?=$(query "$ENTRY" InstallLocation | sed 's/^REG_SZ //')" > /dev/null 2>&1
 # 3010, of which wine passes on the low 8 bits.
 expect "uninstall under the running show: exit code" "$?" $((3010 % 256))
 has_key "$ENTRY" && fail "the entry is left" || echo "ok: the entry removed"
+[ "$(ls "$dir")" = Uninstall.exe ] && rm -r "$dir" || fail "in $dir: $(ls "$dir")"
+[ ! -e "$SYSWOW64/Brelinde.scr" ] && echo "ok: the name Brelinde.scr is free" ||
+  fail "Brelinde.scr is still there"
 PENDING='HKLM\System\CurrentControlSet\Control\Session Manager'
-query "$PENDING" PendingFileRenameOperations | grep -qiF "$SCR_WIN" &&
-  echo "ok: Brelinde.scr to go at the restart" || fail "Brelinde.scr not marked for the restart"
+moved=$(query "$PENDING" PendingFileRenameOperations | grep -oi 'C:\\windows\\SysWOW64\\[^\\]*\.tmp')
+moved_unix=$(winepath -u "$moved" 2>/dev/null)
+[ -n "$moved" ] && cmp -s "$SCR" "$moved_unix" && echo "ok: $moved to go at the restart" ||
+  fail "no moved Brelinde.scr marked for the restart"
+install
+expect "install before the restart: exit code" "$CODE" 0
 xdotool key a
 wait_until 10 bash -c "! kill -0 $SHOW_PID 2>/dev/null"
 wait "$SHOW_PID"
@@ -144,9 +151,8 @@ expect "the show's exit code" "$?" 0
 SHOW_PID=
 wineserver -w
 wineboot --restart > /dev/null 2>&1 && wineserver -w
-[ ! -e "$SYSWOW64/Brelinde.scr" ] && echo "ok: Brelinde.scr gone after the restart" ||
-  fail "Brelinde.scr left after the restart"
-[ "$(ls "$dir")" = Uninstall.exe ] && rm -r "$dir" || fail "in $dir: $(ls "$dir")"
+[ ! -e "$moved_unix" ] && echo "ok: the moved file gone after the restart" || fail "$moved left"
+same_file && echo "ok: the new install's file kept over the restart" || fail "the new file is gone"
 
 # --- Uninstalls: the current screensaver reset only when it is ours; the settings on request. ---
 while IFS='|' read -r install_args current uninstall_args current_after settings_after; do
