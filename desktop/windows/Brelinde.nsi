@@ -220,8 +220,14 @@ Function .onInit
   ${EndIf}
 FunctionEnd
 
+; The native Control Panel (Sysnative is the real System32 for a 32-bit process), whose list holds
+; the screensavers of both system folders.
 Function OpenScreenSaverSettings
-  ExecShell "" "control.exe" "desk.cpl,,@screensaver"
+  ${If} ${RunningX64}
+    Exec '"$WINDIR\Sysnative\control.exe" desk.cpl,,@screensaver'
+  ${Else}
+    Exec '"$SYSDIR\control.exe" desk.cpl,,@screensaver'
+  ${EndIf}
 FunctionEnd
 
 ; --- The uninstaller ---
