@@ -92,11 +92,13 @@ clean:
 # --- Windows: MinGW-w64 cross builds (64- and 32-bit), tested under Wine -------------------------
 # libjpeg-turbo comes from Debian's own source package (cmake/windows/libjpeg-turbo.sh), GoogleTest
 # from Debian's sources; both are built once and kept in $(WIN_BUILD), as is the apt state of the
-# source fetch. wine32 (for the 32-bit build) needs dpkg's i386 architecture.
+# source fetch. wine32 (for the 32-bit build) needs dpkg's i386 architecture; fonts-wine gives
+# Wine the settings dialog's own face, MS Sans Serif.
 WIN_BUILD  ?= build-windows
 WIN_ARCHES := x86_64 i686
 WIN_DEPS = g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix nasm \
-  dpkg-dev debian-keyring googletest wine wine64 wine32:i386 xvfb nsis
+  dpkg-dev debian-keyring googletest wine wine64 wine32:i386 xvfb nsis \
+  fonts-wine
 
 windows-deps:
 	@if ! dpkg --print-foreign-architectures | grep -qx i386; then \
