@@ -27,7 +27,7 @@ BENCH_DEPS = ffmpeg bc
 SUDO := $(if $(filter 0,$(shell id -u)),,sudo)
 
 .PHONY: deps bench-deps build run test test-asan test-clang lint format install clean
-.PHONY: windows-deps windows test-windows
+.PHONY: windows-deps windows windows-installer test-windows
 
 deps bench-deps: PACKAGES = $(if $(filter bench-deps,$@),$(BENCH_DEPS),$(DEPS))
 deps bench-deps:
@@ -92,11 +92,13 @@ clean:
 # --- Windows: MinGW-w64 cross builds (64- and 32-bit), tested under Wine -------------------------
 # libjpeg-turbo comes from Debian's own source package (cmake/windows/libjpeg-turbo.sh), GoogleTest
 # from Debian's sources; both are built once and kept in $(WIN_BUILD), as is the apt state of the
-# source fetch. wine32 (for the 32-bit build) needs dpkg's i386 architecture.
+# source fetch. wine32 (for the 32-bit build) needs dpkg's i386 architecture; fonts-wine gives
+# Wine the settings dialog's own face, MS Sans Serif.
 WIN_BUILD  ?= build-windows
 WIN_ARCHES := x86_64 i686
 WIN_DEPS = g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix nasm \
-  dpkg-dev debian-keyring googletest wine wine64 wine32:i386 xvfb
+  dpkg-dev debian-keyring googletest wine wine64 wine32:i386 xvfb nsis \
+  fonts-wine
 
 windows-deps:
 	@if ! dpkg --print-foreign-architectures | grep -qx i386; then \
@@ -116,6 +118,12 @@ windows: windows-deps
 	    -DCMAKE_CROSSCOMPILING_EMULATOR=$(CURDIR)/cmake/windows/wine-run.sh && \
 	  cmake --build $(WIN_BUILD)/$$arch -j$(JOBS) || exit 1; \
 	done
+
+# Brelinde-Setup.exe, the installer for 32- and 64-bit Windows (desktop/windows/Brelinde.nsi): part
+# of the 32-bit build, which this builds alone.
+windows-installer:
+	@$(MAKE) --no-print-directory windows WIN_ARCHES=i686
+	@echo "Installer: $(WIN_BUILD)/i686/Brelinde-Setup.exe"
 
 # A fresh Wine prefix under $(WIN_BUILD) for every run, on an Xvfb of its own.
 test-windows: windows

@@ -45,8 +45,6 @@ inline constexpr std::string_view kRecoveryIncomplete =
 inline constexpr std::string_view kDisplayLost =
     "Die Verbindung zur X-Anzeige ist verloren: die Vorführung endet.";
 inline constexpr std::string_view kNoSuchWindow = "Das Fenster %s existiert nicht.";
-inline constexpr std::string_view kNoSettingsDialog =
-    "Die Einstellungen sind in dieser Windows-Ausgabe noch nicht verfügbar.";
 }  // namespace msg
 
 // Replaces each %s or %d of fmt, in order, by the next argument.
