@@ -7,6 +7,8 @@ SCR=$1 SLIDES=$2
 . "$(dirname "$0")/wine_show_lib.sh"
 read -r W H < <(xdotool getdisplaygeometry)
 set_user_values
+# The stored effect as on a fresh install (another test may have stored one): the fade.
+wine reg delete 'HKCU\Software\Kaltvor\Kaltvor - Brelinde' /v Effect /f >/dev/null 2>&1
 
 FADE='<meta http-equiv=Page-Exit content=blendTrans(Duration=3)>'
 BODY='</head><body oncontextmenu="return false;" style="margin-top:0;margin-left:0;margin-bottom:0;margin-right:0" bgcolor="#000000">'
