@@ -6,36 +6,10 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <exception>
-#include <span>
 
-#include "pictures/JpegDecode.h"
-#include "platform/Files.h"
 #include "platform/qt/PageView.h"
-#include "show/SlidePages.h"
 
 namespace brelinde {
-
-pageview::PageDocument PageForWindow(const std::string& path, int width, int height) {
-  pageview::PageDocument page = pageview::ReadPage(path);
-  if (page.cell_width) page.cell_width = width;
-  if (page.cell_height) page.cell_height = height;
-  if (!page.image) return page;
-  pageview::PageImage& image = *page.image;
-  const bool fitted = image.width.unit == pageview::Length::Unit::kPercent ||
-                      image.height.unit == pageview::Length::Unit::kPercent;
-  if (!fitted) return page;
-  try {
-    const std::string bytes = ReadWholeFile(image.src);
-    const JpegSize size = ReadJpegSize(std::as_bytes(std::span(bytes.data(), bytes.size())));
-    const bool by_height =
-        FitAttribute(width, height, size.width, size.height).starts_with("height");
-    image.width = by_height ? pageview::Length{} : pageview::Length::Percent(100);
-    image.height = by_height ? pageview::Length::Percent(100) : pageview::Length{};
-  } catch (const std::exception&) {
-    // The view reports a picture it cannot show; the fit the page asks for stays.
-  }
-  return page;
-}
 
 // ---- MirrorWindow ---------------------------------------------------------------------------
 

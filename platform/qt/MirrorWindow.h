@@ -13,15 +13,11 @@
 #include "pageview/PageReader.h"
 #include "pageview/PageRender.h"
 #include "platform/qt/Monitors.h"
+#include "show/ShowLayout.h"  // PageForWindow
 
 namespace brelinde {
 
 class PageView;
-
-// The page file at path laid out for a window of width x height instead of the one it was
-// written for: its cell takes the window's size and its picture is fitted to that anew. Throws
-// EInOutError when the page file cannot be read; a picture that cannot be measured keeps its fit.
-pageview::PageDocument PageForWindow(const std::string& path, int width, int height);
 
 // One mirror. It renders the pages with a page view of its own, or, where another window of the
 // same size already renders them, paints that one's frames (one decoded picture, one

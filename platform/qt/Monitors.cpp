@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "platform/qt/X11Windows.h"
+#include "show/ShowLayout.h"
 
 // Xlib's macros clash with Qt's names: it comes after every Qt header.
 #include <X11/Xlib.h>
@@ -92,33 +93,17 @@ std::vector<Monitor> QueryMonitorsOf(Display* display) {
 }  // namespace
 
 MonitorLayout ArrangeMonitors(const std::vector<Monitor>& monitors) {
-  std::vector<Monitor> kept;
-  for (size_t i = 0; i < monitors.size(); ++i) {
-    const Monitor& m = monitors[i];
-    if (m.geometry.isEmpty()) continue;
-    // Inside another: of two equal ones the first stays (the primary flag moves to it).
-    bool inside = false;
-    for (size_t j = 0; j < monitors.size() && !inside; ++j) {
-      const QRect& o = monitors[j].geometry;
-      if (j == i || o.isEmpty() || !o.contains(m.geometry)) continue;
-      inside = o != m.geometry || j < i;
-    }
-    if (!inside) kept.push_back(m);
-  }
-  for (const Monitor& m : monitors) {
-    if (!m.primary || m.geometry.isEmpty()) continue;
-    for (Monitor& k : kept) {
-      if (k.geometry.contains(m.geometry)) k.primary = true;
-    }
-  }
+  const auto rect = [](const QRect& r) {
+    return pageview::Rect{r.x(), r.y(), r.width(), r.height()};
+  };
+  const auto qrect = [](const pageview::Rect& r) { return QRect(r.x, r.y, r.width, r.height); };
+  std::vector<MonitorArea> areas;
+  for (const Monitor& m : monitors) areas.push_back({rect(m.geometry), m.primary});
+  const ShowLayout arranged = ArrangeShow(areas);
   MonitorLayout layout;
-  if (kept.empty()) return layout;
-  auto primary = std::find_if(kept.begin(), kept.end(), [](const Monitor& m) { return m.primary; });
-  if (primary == kept.end()) primary = kept.begin();
-  layout.primary = primary->geometry;
-  for (auto it = kept.begin(); it != kept.end(); ++it) {
-    if (it != primary) layout.others.push_back(it->geometry);
-  }
+  if (arranged.Empty()) return layout;
+  layout.primary = qrect(arranged.primary);
+  for (const pageview::Rect& r : arranged.others) layout.others.push_back(qrect(r));
   return layout;
 }
 

@@ -19,10 +19,8 @@ struct Monitor {
   bool operator==(const Monitor&) const = default;
 };
 
-// Where a full-screen show puts its windows: the show window on the primary monitor (the first
-// one if none is primary), a mirror on every other. A monitor without area is left out, and so
-// is one that lies inside another (a clone shows that one's part anyway). No monitor gives an
-// empty layout.
+// Where a full-screen show puts its windows (ArrangeShow in show/ShowLayout.h): the show window
+// on the primary monitor, a mirror on every other.
 struct MonitorLayout {
   QRect primary;
   std::vector<QRect> others;

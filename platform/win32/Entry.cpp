@@ -4,6 +4,7 @@
 
 #include "platform/win32/MessageBoxes.h"
 #include "protocol/CommandLine.h"
+#include "show/RecoveryJournal.h"
 
 namespace brelinde {
 
@@ -11,6 +12,8 @@ std::vector<std::string> ProcessArguments() { return SplitCommandLine(GetCommand
 
 int RunWindowsStartUp(StartUpModes modes) {
   if (!modes.report_error) modes.report_error = ReportStartUpError;
+  // Whatever the mode, what a show that died left behind is put back first.
+  if (!modes.recover) modes.recover = RecoverAbandonedShows;
   return RunStartUp(ProcessArguments(), modes);
 }
 

@@ -12,7 +12,8 @@ namespace brelinde {
 std::vector<std::string> ProcessArguments();
 
 // Parses the process's command line and runs one mode; an error that stops start-up is reported
-// in the "Anwendungsfehler" box unless modes bring their own report. Returns the exit code.
+// in the "Anwendungsfehler" box unless modes bring their own report. Unless modes bring their own
+// recovery, the journals of shows that died are replayed first. Returns the exit code.
 int RunWindowsStartUp(StartUpModes modes);
 
 }  // namespace brelinde

@@ -79,6 +79,19 @@ double RefreshRate(HWND window) {
   return 60.0;
 }
 
+// One clock for every view of the process: mirrors start their transitions in step.
+struct Clock {
+  LARGE_INTEGER frequency{}, origin{};
+  Clock() {
+    QueryPerformanceFrequency(&frequency);
+    QueryPerformanceCounter(&origin);
+  }
+};
+const Clock& TheClock() {
+  static const Clock clock;
+  return clock;
+}
+
 }  // namespace
 
 // ---- Pacing -------------------------------------------------------------------------------
@@ -169,8 +182,6 @@ void TFramePacer::WaitForRefresh() {
 
 TWin32PageView::TWin32PageView()
     : engine_([this](pageview::RenderJob job) { worker_->Post(std::move(job)); }, FreshSeed()) {
-  QueryPerformanceFrequency(&frequency_);
-  QueryPerformanceCounter(&origin_);
   char path[MAX_PATH];
   const DWORD length = GetEnvironmentVariableA("BRELINDE_FRAME_LOG", path, sizeof path);
   if (length > 0 && length < sizeof path) {
@@ -179,7 +190,8 @@ TWin32PageView::TWin32PageView()
     GetSystemTimeAsFileTime(&now);
     // 100 ns steps since 1601; the Unix epoch is 11644473600 s later.
     const long long steps = (static_cast<long long>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
-    origin_epoch_ns_ = (steps - 116444736000000000LL) * 100;
+    // The clock's origin on the epoch's scale: now, less the clock's reading.
+    origin_epoch_ns_ = (steps - 116444736000000000LL) * 100 - static_cast<long long>(Now() * 1e9);
   }
   // The worker reports on its own thread; the window's thread takes the result.
   worker_ = std::make_unique<pageview::RenderWorker>([this](pageview::RenderResult result) {
@@ -207,10 +219,11 @@ void TWin32PageView::LogLine(const char* what) {
 }
 
 double TWin32PageView::Now() const {
+  const Clock& clock = TheClock();
   LARGE_INTEGER now;
   QueryPerformanceCounter(&now);
-  return static_cast<double>(now.QuadPart - origin_.QuadPart) /
-         static_cast<double>(frequency_.QuadPart);
+  return static_cast<double>(now.QuadPart - clock.origin.QuadPart) /
+         static_cast<double>(clock.frequency.QuadPart);
 }
 
 void TWin32PageView::Attach(HWND parent) {
@@ -230,12 +243,29 @@ void TWin32PageView::Attach(HWND parent) {
 void TWin32PageView::Navigate(const std::string& path) {
   const bool was_animating = engine_.Animating();
   engine_.Navigate(path);
+  Navigated(path, was_animating);
+}
+
+void TWin32PageView::Follow(pageview::PageDocument page, const pageview::TransitionChoice& choice) {
+  const bool was_animating = engine_.Animating();
+  engine_.Navigate(std::move(page), choice);
+  Navigated(std::string(), was_animating);
+}
+
+void TWin32PageView::Navigated(const std::string& path, bool was_animating) {
   if (was_animating) {
     // The transition was finished at once.
     if (pacer_) pacer_->Stop();
     if (HWND hwnd = hwnd_.load()) InvalidateRect(hwnd, nullptr, FALSE);
     LogLine("finished");
   }
+  if (!path.empty() && OnNavigated) OnNavigated(path);
+}
+
+pageview::Rect TWin32PageView::DisplayRect() const {
+  const pageview::Rect& v = engine_.Geometry().visible;
+  const pageview::Frame& frame = engine_.Display();
+  return {left_ + v.x, top_ + v.y, frame.width, frame.height};
 }
 
 void TWin32PageView::SetVisible(bool visible) {
@@ -284,6 +314,7 @@ void TWin32PageView::TakeResults() {
     InvalidateRect(hwnd_.load(), nullptr, FALSE);
     LogLine("shown");
     if (engine_.Animating() && pacer_) pacer_->Start();
+    if (OnShown) OnShown();
   }
 }
 
@@ -323,7 +354,8 @@ void TWin32PageView::Paint() {
   // Outside the frame (or before the first page) nothing of ours shows: black, no stale pixels.
   FillRect(dc, &ps.rcPaint, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
   EndPaint(hwnd, &ps);
-  LogLine("paint");
+  LogLine(log_name_.c_str());
+  if (OnPainted) OnPainted();
 }
 
 LRESULT TWin32PageView::Receive(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {

@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -64,6 +65,27 @@ class TWin32PageView : public TWebBrowserView {
   void Attach(HWND parent);
   // The parent's client area changed: only the part inside it shows.
   void ParentResized() { UpdateGeometry(); }
+  HWND Window() const { return hwnd_.load(); }
+  // Places the view in its parent at once.
+  void SetBounds(int left, int top, int width, int height) { Place(left, top, width, height); }
+
+  // Another view's page, laid out for this one, with that view's transition (a mirror).
+  void Follow(pageview::PageDocument page, const pageview::TransitionChoice& choice);
+  const pageview::TransitionChoice& LastChoice() const { return engine_.LastChoice(); }
+  bool Animating() const { return engine_.Animating(); }
+  // When the transition playing started, on the clock every view of the process shares.
+  double TransitionStart() const { return engine_.TransitionStart(); }
+  void SyncTransitionStart(double start) { engine_.SyncStart(start); }
+  // The frame that shows and where it shows in the parent's client area.
+  const pageview::Frame& DisplayFrame() const { return engine_.Display(); }
+  pageview::Rect DisplayRect() const;
+  // The frame log's word for this view's paints ("paint" by default).
+  void SetLogName(std::string name) { log_name_ = std::move(name); }
+
+  // Navigate took a page file / a page starts to show / a frame was painted.
+  std::function<void(const std::string&)> OnNavigated;
+  std::function<void()> OnShown;
+  std::function<void()> OnPainted;
 
   // TWebBrowserView. Navigate raises EInOutError when the page file cannot be read.
   void Navigate(const std::string& path) override;
@@ -94,6 +116,7 @@ class TWin32PageView : public TWebBrowserView {
   void NextFrame();
   void Paint();
   void LogLine(const char* what);
+  void Navigated(const std::string& path, bool was_animating);
 
   pageview::PageViewEngine engine_;
   std::unique_ptr<pageview::RenderWorker> worker_;
@@ -104,7 +127,7 @@ class TWin32PageView : public TWebBrowserView {
   HWND parent_ = nullptr;
   int left_ = 0, top_ = 0, width_ = 0, height_ = 0;
   bool visible_ = true;
-  LARGE_INTEGER frequency_{}, origin_{};
+  std::string log_name_ = "paint";
   // With BRELINDE_FRAME_LOG=path, one line per painted frame and per page that starts showing or
   // transition that ends: "<ns since the epoch> paint|shown|finished", as on Linux (bench/).
   std::FILE* frame_log_ = nullptr;

@@ -4,6 +4,7 @@
 
 #include "platform/Errors.h"
 #include "platform/win32/MessageBoxes.h"
+#include "platform/win32/Mirrors.h"
 #include "platform/win32/Win32System.h"
 
 namespace brelinde {
@@ -83,9 +84,13 @@ void TWin32ShowWindow::SetBounds(int left, int top, int width, int height) {
 }
 
 void TWin32ShowWindow::Maximize() {
-  // The whole virtual screen: every monitor.
-  SetBounds(GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN),
-            GetSystemMetrics(SM_CXVIRTUALSCREEN), GetSystemMetrics(SM_CYVIRTUALSCREEN));
+  // The primary monitor; the others get mirrors.
+  const ShowLayout layout = ArrangeShow(QueryMonitors());
+  if (!layout.Empty()) {
+    SetBounds(layout.primary.x, layout.primary.y, layout.primary.width, layout.primary.height);
+  } else {
+    SetBounds(0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
+  }
 }
 
 void TWin32ShowWindow::Minimize() {
@@ -187,6 +192,9 @@ LRESULT TWin32ShowWindow::Receive(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lpa
     case WM_ENDSESSION:
       if (wparam) Stop();
       result = 0;
+      break;
+    case WM_DISPLAYCHANGE:
+      if (OnDisplayChanged) Guarded(OnDisplayChanged);
       break;
     case WM_DESTROY:
       // Destroyed from outside while the show runs (a preview's host window went away).

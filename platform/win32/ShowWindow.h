@@ -1,6 +1,6 @@
 // The Win32 host of the show window: a real HWND whose window procedure hands every message to the
 // form's hook as it comes, the form's timer as SetTimer, the mouse capture, the full-screen popup
-// over the virtual screen or the child inside a preview's host window, and the modal run.
+// on the primary monitor or the child inside a preview's host window, and the modal run.
 #pragma once
 
 #include <windows.h>
@@ -43,6 +43,8 @@ class TWin32ShowWindow : public TFormWindow {
   // A stop that must end the show: the session ends, the preview's host is destroyed, a console
   // control event arrives.
   std::function<void()> OnStop;
+  // The monitors changed (WM_DISPLAYCHANGE).
+  std::function<void()> OnDisplayChanged;
 
   // Posted by other threads (console control events): runs OnStop on the window's thread.
   static constexpr UINT kStopMessage = WM_APP + 1;

@@ -1,9 +1,12 @@
 // StartShow on Windows: the show as one mode of Brelinde.scr.
 #include <windows.h>
 
+#include <cstdio>
+#include <exception>
 #include <memory>
 
 #include "platform/System.h"
+#include "platform/win32/Mirrors.h"
 #include "platform/win32/PageView.h"
 #include "platform/win32/ShowWindow.h"
 #include "protocol/ScreenSaver.h"
@@ -74,6 +77,7 @@ void StartShow() {
   auto window = std::make_unique<TWin32ShowWindow>();
   auto view = std::make_unique<TWin32PageView>();
   std::unique_ptr<TShowForm> show;
+  std::unique_ptr<TWin32ShowMirrors> mirrors;
   try {
     SetApplicationExceptionHandler(
         [w = window.get()](const std::exception& e) { w->ShowError(e); });
@@ -81,6 +85,15 @@ void StartShow() {
     window->OnResized = [v = view.get()] { v->ParentResized(); };
     show = std::make_unique<TShowForm>(*window, *view);
     window->SetForm(show.get());
+    // Every other monitor shows the same pages. The show has changed the system's values by now:
+    // a mirror that cannot be made leaves it on the primary monitor alone.
+    if (saver) {
+      try {
+        mirrors = std::make_unique<TWin32ShowMirrors>(*window, *view);
+      } catch (const std::exception& e) {
+        std::fprintf(stderr, "brelinde: %s\n", e.what());
+      }
+    }
   } catch (...) {
     // The window could not be created: nothing may stay as if a show ran.
     if (saver) {

@@ -27,7 +27,8 @@ TEST(ResourceBytes, EveryIdYieldsTheWholeFileOfItsPicture) {
 }
 
 TEST(ResourceBytes, AnIdOutsideTheCatalogueIsNotFound) {
-  for (int id : {-1, 0, 104, 106, 109, 134, 65535}) {
+  // 65646 is 110 beyond a 16-bit word: on Windows it must not pass for slide 0.
+  for (int id : {-1, 0, 104, 106, 109, 134, 65535, 65646}) {
     try {
       ResourceBytes(id);
       ADD_FAILURE() << "id " << id << " was found";

@@ -4,53 +4,14 @@
 # and put back; a key ends the show, a mouse move of 10 pixels does, one of 5 does not.
 #   show_saver.sh SCR SLIDES_DIR   (in the Wine prefix and on the display of the test run)
 SCR=$1 SLIDES=$2
-FAIL=0
-fail() { echo "FAIL: $*"; FAIL=1; }
-SHOW_PID=
-trap '[ -n "$SHOW_PID" ] && kill -9 "$SHOW_PID" 2>/dev/null' EXIT
-wait_until() {
-  local end=$((SECONDS + $1)); shift
-  while [ $SECONDS -le $end ]; do "$@" && return 0; sleep 0.05; done
-  return 1
-}
-
-WIN_TEMP=$(wine cmd /c echo %TEMP% 2>/dev/null | tr -d '\r')
-TEMP_DIR=$(winepath -u "$WIN_TEMP" 2>/dev/null)
-[ -d "$TEMP_DIR" ] || { echo "FAIL: no temp folder ($WIN_TEMP)"; exit 1; }
+. "$(dirname "$0")/wine_show_lib.sh"
 read -r W H < <(xdotool getdisplaygeometry)
-
-SOUND_KEY='HKCU\AppEvents\Schemes\Apps\Explorer\Navigating\.current'
-MAIN_KEY='HKCU\Software\Microsoft\Internet Explorer\Main'
-reg_value() { wine reg query "$1" "${@:2}" 2>/dev/null | tr -d '\r' | awk 'NF >= 3 { print $NF }'; }
-wine reg add "$SOUND_KEY" /ve /t REG_SZ /d 'navigate.wav' /f >/dev/null 2>&1
-wine reg add "$MAIN_KEY" /v Page_Transitions /t REG_DWORD /d 0 /f >/dev/null 2>&1
+set_user_values
+# The stored effect as on a fresh install (another test may have stored one): the fade.
+wine reg delete 'HKCU\Software\Kaltvor\Kaltvor - Brelinde' /v Effect /f >/dev/null 2>&1
 
 FADE='<meta http-equiv=Page-Exit content=blendTrans(Duration=3)>'
 BODY='</head><body oncontextmenu="return false;" style="margin-top:0;margin-left:0;margin-bottom:0;margin-right:0" bgcolor="#000000">'
-page_file() { find "$TEMP_DIR" -maxdepth 1 -name 'ins*.htm' 2>/dev/null | head -n1; }
-has_page() { [ -n "$(page_file)" ]; }
-shows_slide() { [ -n "$(page_file)" ] && grep -q '<img src=' "$(page_file)"; }
-temp_empty() { [ -z "$(ls -A "$TEMP_DIR")" ]; }
-
-start_show() {
-  rm -rf "${TEMP_DIR:?}"/*
-  wine "$SCR" /s > /dev/null 2>&1 &
-  SHOW_PID=$!
-  # The first page is written when the window is activated.
-  wait_until 20 has_page || fail "no page in %TEMP%"
-}
-wait_end() {
-  CODE=timeout
-  wait_until 10 bash -c "! kill -0 $SHOW_PID 2>/dev/null" || return
-  wait "$SHOW_PID"; CODE=$?; SHOW_PID=
-}
-check_end() {  # check_end HOW
-  wait_end
-  [ "$CODE" = 0 ] && echo "ok: $1 ends the show, exit 0" || fail "$1: exit code $CODE"
-  temp_empty && echo "ok: temp files gone" || fail "left in %TEMP%: $(ls "$TEMP_DIR")"
-  [ "$(reg_value "$MAIN_KEY" /v Page_Transitions)" = 0x0 ] || fail "Page_Transitions not back"
-  [ "$(reg_value "$SOUND_KEY" /ve)" = navigate.wav ] || fail "sound not back: $(reg_value "$SOUND_KEY" /ve)"
-}
 
 # Key: blank page first, the slide after about two seconds, side effects while it runs.
 start_show

@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# Runs Brelinde.scr /s under Wine on an Xvfb of its own at 1920 x 1080 and prints what it costs,
+# with the same figures as bench/show_run.sh (bench/show_figures.awk): frames per second during
+# transitions, the CPU share of one core during and between transitions of the show, of the X
+# server and of wineserver, the time to the blank page, the peak memory.
+# Usage: bench/show_run_wine.sh SCR [SECONDS] [EFFECT]
+#   SCR is a Windows build's Brelinde.scr (build-windows/x86_64/Brelinde.scr), SECONDS 45 by
+#   default (at least 30). A fresh Wine prefix is made in a temp folder (about half a minute);
+#   BENCH_WINEPREFIX=folder uses that one instead.
+# `wine X.scr` would run the program through start.exe: the bench starts Wine's loader for the
+# program's word size directly (wine64 for a 64-bit program, wine for a 32-bit one) and measures
+# the process whose command line is the program.
+set -euo pipefail
+SCR=${1:?usage: show_run_wine.sh SCR [SECONDS] [EFFECT]}
+DURATION=${2:-45}
+EFFECT=${3:-}
+SCREEN=1920x1080
+[ -f "$SCR" ] || { echo "no program at $SCR (make windows first)"; exit 1; }
+[ "$DURATION" -ge 30 ] || { echo "run at least 30 s"; exit 1; }
+case $(file -b "$SCR") in
+  *PE32+*) LOADER=/usr/lib/wine/wine64 ;;
+  *PE32*) LOADER=/usr/lib/wine/wine ;;
+  *) echo "$SCR is no Windows program"; exit 1 ;;
+esac
+[ -x "$LOADER" ] || LOADER=wine
+
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/brelinde-wine-bench-XXXXXX")
+XVFB_PID='' SHOW_PID='' LAUNCHER=''
+cleanup() {
+  [ -n "$SHOW_PID" ] && kill -9 "$SHOW_PID" 2>/dev/null
+  [ -n "$LAUNCHER" ] && kill -9 "$LAUNCHER" 2>/dev/null
+  wineserver -k 2>/dev/null || true
+  [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+keep() { [ -n "${BENCH_KEEP:-}" ] && cp "$WORK"/frames.log "$WORK"/cpu.samples "$BENCH_KEEP"/ 2>/dev/null; true; }
+export WINEPREFIX=${BENCH_WINEPREFIX:-$WORK/prefix} WINEARCH=win64 WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="
+# The program under a name of this run: its process is found by its command line.
+cp "$SCR" "$WORK/Brelinde.scr"
+
+Xvfb -displayfd 3 -screen 0 "${SCREEN}x24" -nolisten tcp -noreset 3>"$WORK/display" 2>/dev/null &
+XVFB_PID=$!
+for _ in $(seq 200); do [ -s "$WORK/display" ] && break; sleep 0.05; done
+DISPLAY=":$(head -n1 "$WORK/display")"
+export DISPLAY
+# The prefix's server and its desktop on this display.
+wineserver -k 2>/dev/null || true
+[ -d "$WINEPREFIX" ] || echo "making a Wine prefix in $WINEPREFIX"
+wineboot --init >/dev/null 2>&1
+wineserver -w
+# A server that stays for the run, so that it can be measured from the start.
+wineserver -p
+if [ -n "$EFFECT" ]; then
+  wine reg add 'HKCU\Software\Kaltvor\Kaltvor - Brelinde' /v Effect /t REG_DWORD /d "$EFFECT" /f >/dev/null 2>&1
+fi
+SERVER_PID=
+for p in $(pgrep -x 'wineserver(64)?' || true); do
+  if { tr '\0' '\n' <"/proc/$p/environ"; } 2>/dev/null | grep -qx "WINEPREFIX=$WINEPREFIX"; then SERVER_PID=$p; fi
+done
+[ -n "$SERVER_PID" ] || { echo "no wineserver for $WINEPREFIX"; exit 1; }
+
+LOG="$WORK/frames.log" SAMPLES="$WORK/cpu.samples"
+: >"$LOG"
+FRAME_LOG=$(winepath -w "$LOG")
+[ -n "$FRAME_LOG" ] || { echo "winepath does not name $LOG"; exit 1; }
+START=$(date +%s%N)
+BRELINDE_FRAME_LOG=$FRAME_LOG "$LOADER" "$WORK/Brelinde.scr" /s >/dev/null 2>&1 &
+LAUNCHER=$!
+# Its command line names it by the Unix path given, or by the Windows one under start.exe.
+NAME="$(basename "$WORK")(/|\\\\)Brelinde.scr /s"
+for _ in $(seq 200); do
+  SHOW_PID=$(pgrep -f "$NAME" | head -n1 || true)
+  [ -n "$SHOW_PID" ] && break
+  sleep 0.05
+done
+[ -n "$SHOW_PID" ] || { echo "the show's process did not start"; exit 1; }
+echo "loader $LOADER; the show is process $SHOW_PID$([ "$SHOW_PID" = "$LAUNCHER" ] && echo ' (the loader itself)')"
+
+# CPU time (user + system, in clock ticks) of the show, the X server and wineserver every 100 ms.
+TCK=$(getconf CLK_TCK)
+END=$((START + DURATION * 1000000000))
+ticks() { local s; read -r -a s <"/proc/$1/stat"; echo $((s[13] + s[14])); }
+while [ "$(date +%s%N)" -lt "$END" ] && kill -0 "$SHOW_PID" 2>/dev/null; do
+  echo "$(date +%s%N) $(ticks "$SHOW_PID") $(ticks "$XVFB_PID") $(ticks "$SERVER_PID")" >>"$SAMPLES"
+  sleep 0.1
+done
+PEAK_KB=$(awk '/^VmHWM:/ {print $2}' "/proc/$SHOW_PID/status")
+keep
+awk -f "$(dirname "$0")/show_figures.awk" -v start="$START" -v tck="$TCK" -v peak_kb="$PEAK_KB" \
+  -v duration="$DURATION" -v screen="$SCREEN" -v monitors=1 -v server=wineserver "$LOG" "$SAMPLES"
