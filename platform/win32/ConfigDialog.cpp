@@ -24,7 +24,6 @@ using form::TControlPlacement;
 constexpr wchar_t kPanelClass[] = L"BrelindeConfigPanel";
 // Images and the shape: they paint every pixel they own themselves, and a hot area none.
 constexpr wchar_t kPictureClass[] = L"BrelindeConfigPicture";
-constexpr const char* kApplicationTitle = "Brelinde";
 constexpr int kFirstControlId = 100;
 // The positions are pixels at 96 dots per inch, so the font is sized for 96 too.
 constexpr int kLayoutDpi = 96;

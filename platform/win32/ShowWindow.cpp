@@ -12,7 +12,6 @@ namespace {
 
 constexpr wchar_t kClassName[] = L"BrelindeShowWindow";
 constexpr UINT_PTR kTimerId = 1;
-constexpr const char* kApplicationTitle = "Brelinde";
 
 // Hands the window's messages to the object it was created for.
 LRESULT CALLBACK WindowProcedure(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
