@@ -61,14 +61,18 @@ START=$(date +%s%N)
 BRELINDE_FRAME_LOG="$LOG" "$BIN" /s 2>"$WORK/stderr" &
 SHOW_PID=$!
 
-# CPU time of the show and of the X server (user + system, in clock ticks) every 100 ms.
-TCK=$(getconf CLK_TCK)
+# CPU time of the show and of the X server every 100 ms: the nanoseconds on a core of all their
+# threads (schedstat), far finer than the clock ticks of stat, which are a tenth of a step.
+cpu_ns() {
+  local sum=0 task ns _
+  for task in /proc/"$1"/task/*/schedstat; do
+    read -r ns _ <"$task" 2>/dev/null && sum=$((sum + ns))
+  done
+  echo "$sum"
+}
 END=$((START + DURATION * 1000000000))
 while [ "$(date +%s%N)" -lt "$END" ] && kill -0 "$SHOW_PID" 2>/dev/null; do
-  read -r -a stat <"/proc/$SHOW_PID/stat"
-  # Fields after the command name: utime is field 14, stime 15 (command names have no blanks here).
-  read -r -a xstat <"/proc/$XVFB_PID/stat"
-  echo "$(date +%s%N) $((stat[13] + stat[14])) $((xstat[13] + xstat[14]))" >>"$SAMPLES"
+  echo "$(date +%s%N) $(cpu_ns "$SHOW_PID") $(cpu_ns "$XVFB_PID")" >>"$SAMPLES"
   sleep 0.1
 done
 PEAK_KB=$(awk '/^VmHWM:/ {print $2}' "/proc/$SHOW_PID/status")
@@ -77,7 +81,7 @@ wait "$SHOW_PID" || true
 SHOW_PID=
 keep
 
-awk -v start="$START" -v tck="$TCK" -v peak_kb="$PEAK_KB" -v duration="$DURATION" -v screen="$SCREEN" -v monitors="$MONITORS" '
+awk -v start="$START" -v peak_kb="$PEAK_KB" -v duration="$DURATION" -v screen="$SCREEN" -v monitors="$MONITORS" '
 function median(a, n,    i, j, t) {
   for (i = 2; i <= n; i++) { t = a[i]; for (j = i - 1; j >= 1 && a[j] > t; j--) a[j + 1] = a[j]; a[j + 1] = t }
   if (n == 0) return -1
@@ -93,7 +97,7 @@ file == 1 {  # the frame log: transitions are from a page shown to the transitio
   next
 }
 {  # CPU samples
-  n_s++; st[n_s] = $1 / 1e9; sc[n_s] = $2 / tck; xc[n_s] = $3 / tck
+  n_s++; st[n_s] = $1 / 1e9; sc[n_s] = $2 / 1e9; xc[n_s] = $3 / 1e9
 }
 END {
   # Frames per second of each transition.
