@@ -64,6 +64,8 @@ PageView::PageView(QWidget* parent)
 PageView::~PageView() {
   // Stop the worker first: a result it hands over must not outlive the widget.
   worker_.reset();
+  // Filters of a deleted object are dropped by the objects they watch; the parent's is removed
+  // here for a parent that lives on.
   if (watched_parent_) watched_parent_->removeEventFilter(this);
 }
 
@@ -98,24 +100,25 @@ QRect PageView::DisplayRect() const {
 
 QImage PageView::Snapshot() const { return ImageOf(engine_.Display()).copy(); }
 
+void PageView::WatchFamily(QWidget* parent, bool on) {
+  // The siblings too: one that shows, hides or moves may paint over the view or uncover it.
+  if (!parent) return;
+  for (QObject* object : parent->children() + QObjectList{parent}) {
+    if (!object || object == this) continue;
+    if (on) {
+      object->installEventFilter(this);
+    } else {
+      object->removeEventFilter(this);
+    }
+  }
+}
+
 void PageView::WatchParent() {
   QWidget* parent = parentWidget();
   if (parent == watched_parent_) return;
-  // The siblings too: one that shows, hides or moves may paint over the view or uncover it.
-  const auto watch = [this](QWidget* widget, bool on) {
-    if (!widget) return;
-    for (QObject* object : widget->children() + QObjectList{widget}) {
-      if (object == this) continue;
-      if (on) {
-        object->installEventFilter(this);
-      } else {
-        object->removeEventFilter(this);
-      }
-    }
-  };
-  watch(watched_parent_, false);
+  WatchFamily(watched_parent_, false);
   watched_parent_ = parent;
-  watch(parent, true);
+  WatchFamily(parent, true);
   store_holds_ = QRegion();
 }
 
@@ -238,7 +241,11 @@ void PageView::UpdateChanged(bool now) {
     ask(region);
     return;
   }
+  // Too many to write one by one: the pixels listed so far go with their rows, too.
+  pending_ += scattered_band_;
   pending_ += region;
+  scattered_.clear();
+  scattered_band_ = QRect();
   ask(region);
 }
 

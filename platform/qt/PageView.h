@@ -84,6 +84,7 @@ class PageView : public QWidget, public TWebBrowserView {
   double Now() const;
   void UpdateGeometry();
   void WatchParent();
+  void WatchFamily(QWidget* parent, bool on);
   void OnResult(pageview::RenderResult result);
   void RequestFrame();
   void ScheduleFrame();
