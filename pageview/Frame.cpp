@@ -34,15 +34,15 @@ void* AllocateFrameMemory(size_t bytes) {
   void* raw =
       mmap(nullptr, length + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (raw == MAP_FAILED) throw std::bad_alloc();
-  const auto start = reinterpret_cast<uintptr_t>(raw);
-  const uintptr_t aligned = (start + kHugePage - 1) & ~(kHugePage - 1);
-  const uintptr_t end = start + length + kHugePage;
-  if (aligned > start) munmap(raw, aligned - start);
-  if (end > aligned + length)
-    munmap(reinterpret_cast<void*>(aligned + length), end - aligned - length);
+  // The mapping has a large page to spare: what lies before the boundary and after the frame
+  // goes back.
+  const size_t skip = (kHugePage - reinterpret_cast<uintptr_t>(raw) % kHugePage) % kHugePage;
+  char* const aligned = static_cast<char*>(raw) + skip;
+  if (skip > 0) munmap(raw, skip);
+  if (skip < kHugePage) munmap(aligned + length, kHugePage - skip);
   // Advice only: where the system has no large page to give, small ones serve.
-  madvise(reinterpret_cast<void*>(aligned), length, MADV_HUGEPAGE);
-  return reinterpret_cast<void*>(aligned);
+  madvise(aligned, length, MADV_HUGEPAGE);
+  return aligned;
 }
 
 void FreeFrameMemory(void* p, size_t bytes) noexcept {
