@@ -1,9 +1,9 @@
 # The figures of a show run (bench/show_run.sh, bench/show_run_wine.sh) from its frame log and its
-# CPU samples. Variables: start (ns since the epoch), tck (clock ticks per second), peak_kb,
+# CPU samples. Variables: start (ns since the epoch), peak_kb,
 # duration, screen, monitors, and server, the name of a third process sampled beside the show
 # and the X server (Wine's wineserver), empty for none.
 #   awk -f show_figures.awk -v ... FRAME_LOG SAMPLES
-# A sample line: "<ns> <show ticks> <X server ticks> [<third process ticks>]".
+# A sample line: "<ns> <show CPU ns> <X server CPU ns> [<third process CPU ns>]".
 function median(a, n,    i, j, t) {
   for (i = 2; i <= n; i++) { t = a[i]; for (j = i - 1; j >= 1 && a[j] > t; j--) a[j + 1] = a[j]; a[j + 1] = t }
   if (n == 0) return -1
@@ -20,7 +20,7 @@ file == 1 {  # the frame log: transitions are from a page shown to the transitio
   next
 }
 {  # CPU samples
-  n_s++; st[n_s] = $1 / 1e9; sc[n_s] = $2 / tck; xc[n_s] = $3 / tck; wc[n_s] = $4 / tck
+  n_s++; st[n_s] = $1 / 1e9; sc[n_s] = $2 / 1e9; xc[n_s] = $3 / 1e9; wc[n_s] = $4 / 1e9
 }
 END {
   # Frames per second of each transition.

@@ -61,14 +61,12 @@ START=$(date +%s%N)
 BRELINDE_FRAME_LOG="$LOG" "$BIN" /s 2>"$WORK/stderr" &
 SHOW_PID=$!
 
-# CPU time of the show and of the X server (user + system, in clock ticks) every 100 ms.
-TCK=$(getconf CLK_TCK)
+# CPU time of the show and of the X server every 100 ms, in nanoseconds.
+# shellcheck source=bench/cpu_ns.sh
+. "$(dirname "$0")/cpu_ns.sh"
 END=$((START + DURATION * 1000000000))
 while [ "$(date +%s%N)" -lt "$END" ] && kill -0 "$SHOW_PID" 2>/dev/null; do
-  read -r -a stat <"/proc/$SHOW_PID/stat"
-  # Fields after the command name: utime is field 14, stime 15 (command names have no blanks here).
-  read -r -a xstat <"/proc/$XVFB_PID/stat"
-  echo "$(date +%s%N) $((stat[13] + stat[14])) $((xstat[13] + xstat[14]))" >>"$SAMPLES"
+  echo "$(date +%s%N) $(cpu_ns "$SHOW_PID") $(cpu_ns "$XVFB_PID")" >>"$SAMPLES"
   sleep 0.1
 done
 PEAK_KB=$(awk '/^VmHWM:/ {print $2}' "/proc/$SHOW_PID/status")
@@ -77,5 +75,5 @@ wait "$SHOW_PID" || true
 SHOW_PID=
 keep
 
-awk -f "$(dirname "$0")/show_figures.awk" -v start="$START" -v tck="$TCK" -v peak_kb="$PEAK_KB" \
+awk -f "$(dirname "$0")/show_figures.awk" -v start="$START" -v peak_kb="$PEAK_KB" \
   -v duration="$DURATION" -v screen="$SCREEN" -v monitors="$MONITORS" -v server= "$LOG" "$SAMPLES"

@@ -78,15 +78,15 @@ done
 [ -n "$SHOW_PID" ] || { echo "the show's process did not start"; exit 1; }
 echo "loader $LOADER; the show is process $SHOW_PID$([ "$SHOW_PID" = "$LAUNCHER" ] && echo ' (the loader itself)')"
 
-# CPU time (user + system, in clock ticks) of the show, the X server and wineserver every 100 ms.
-TCK=$(getconf CLK_TCK)
+# CPU time of the show, the X server and wineserver every 100 ms, in nanoseconds.
+# shellcheck source=bench/cpu_ns.sh
+. "$(dirname "$0")/cpu_ns.sh"
 END=$((START + DURATION * 1000000000))
-ticks() { local s; read -r -a s <"/proc/$1/stat"; echo $((s[13] + s[14])); }
 while [ "$(date +%s%N)" -lt "$END" ] && kill -0 "$SHOW_PID" 2>/dev/null; do
-  echo "$(date +%s%N) $(ticks "$SHOW_PID") $(ticks "$XVFB_PID") $(ticks "$SERVER_PID")" >>"$SAMPLES"
+  echo "$(date +%s%N) $(cpu_ns "$SHOW_PID") $(cpu_ns "$XVFB_PID") $(cpu_ns "$SERVER_PID")" >>"$SAMPLES"
   sleep 0.1
 done
 PEAK_KB=$(awk '/^VmHWM:/ {print $2}' "/proc/$SHOW_PID/status")
 keep
-awk -f "$(dirname "$0")/show_figures.awk" -v start="$START" -v tck="$TCK" -v peak_kb="$PEAK_KB" \
+awk -f "$(dirname "$0")/show_figures.awk" -v start="$START" -v peak_kb="$PEAK_KB" \
   -v duration="$DURATION" -v screen="$SCREEN" -v monitors=1 -v server=wineserver "$LOG" "$SAMPLES"

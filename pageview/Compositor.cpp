@@ -222,6 +222,18 @@ void ShuffledRanks(std::vector<uint16_t>& ranks, size_t n, uint64_t seed) {
   }
 }
 
+ScatterOrder::ScatterOrder(uint32_t n, uint64_t seed) : n_(n) {
+  int bits = 1;
+  while (bits < 32 && (uint64_t{1} << bits) < n) ++bits;
+  mask_ = static_cast<uint32_t>((uint64_t{1} << bits) - 1);
+  shift_ = (bits + 1) / 2;
+  ViewRandom random(seed);
+  for (int r = 0; r < 4; ++r) {
+    keys_[r] = static_cast<uint32_t>(random.Next()) & mask_;
+    factors_[r] = (static_cast<uint32_t>(random.Next()) | 1u) & mask_;
+  }
+}
+
 namespace {
 
 // Frame p's spans of row y, with Render's ends: nothing before the start, everything at the end.
@@ -322,9 +334,13 @@ void AddRow(Damage& damage, int y, const Span* pieces, int n, int& open) {
   open = n;
 }
 
+constexpr int kRowsAhead = 6;
+
+// Asks for the line of p ahead of its use. Into the second-level cache rather than the first:
+// its queue takes far more lines at once, and memory then serves many scattered lines together.
 void Prefetch(const void* p) {
 #if defined(__SSE2__)
-  _mm_prefetch(static_cast<const char*>(p), _MM_HINT_T0);
+  _mm_prefetch(static_cast<const char*>(p), _MM_HINT_T1);
 #else
   (void)p;
 #endif
@@ -356,8 +372,7 @@ Transition Transition::Reveal(int pattern, int width, int height, uint64_t seed)
     case RankShape::kNone:
       break;
     case RankShape::kPixels:
-      ShuffledRanks(t.ranks_, w * h, seed);
-      t.SortByRank();
+      t.order_ = ScatterOrder(static_cast<uint32_t>(w * h), seed);
       break;
     case RankShape::kRows:
       ShuffledRanks(t.ranks_, h, seed);
@@ -367,16 +382,6 @@ Transition Transition::Reveal(int pattern, int width, int height, uint64_t seed)
       break;
   }
   return t;
-}
-
-void Transition::SortByRank() {
-  // A counting sort: the pixels of rank r are order_[level_start_[r], level_start_[r + 1]).
-  level_start_.assign(size_t{kRankLevels} + 2, 0);
-  for (const uint16_t r : ranks_) ++level_start_[r + 1u];
-  for (size_t r = 1; r < level_start_.size(); ++r) level_start_[r] += level_start_[r - 1];
-  order_.resize(ranks_.size());
-  std::vector<uint32_t> next(level_start_.begin(), level_start_.end() - 1);
-  for (size_t i = 0; i < ranks_.size(); ++i) order_[next[ranks_[i]]++] = static_cast<uint32_t>(i);
 }
 
 void Transition::CheckSizes(const Frame& old_frame, const Frame& new_frame,
@@ -405,15 +410,16 @@ void Transition::Render(const Frame& old_frame, const Frame& new_frame, Frame& o
     const unsigned weight = FadeWeight(p);
     for (int y = 0; y < h; ++y)
       BlendRow(old_frame.Row(y), new_frame.Row(y), out.Row(y), w, weight, stores);
-  } else if (const Pattern& pattern = Patterns()[static_cast<size_t>(pattern_)]; !pattern.spans) {
+  } else if (const Pattern& pattern = Patterns()[static_cast<size_t>(pattern_)];
+             pattern.ranks == RankShape::kPixels) {
+    RenderPixels(old_frame, new_frame, out, Threshold(p));
+    return;
+  } else if (!pattern.spans) {
+    // Column ranks: the same for every row.
     const uint16_t threshold = Threshold(p);
-    // Pixel ranks run along the rows; column ranks are the same for every row.
-    const bool per_pixel = pattern.ranks == RankShape::kPixels;
-    for (int y = 0; y < h; ++y) {
-      const uint16_t* rank =
-          ranks_.data() + (per_pixel ? static_cast<size_t>(y) * static_cast<size_t>(w) : 0);
-      SelectRow(old_frame.Row(y), new_frame.Row(y), out.Row(y), rank, w, threshold, stores);
-    }
+    for (int y = 0; y < h; ++y)
+      SelectRow(old_frame.Row(y), new_frame.Row(y), out.Row(y), ranks_.data(), w, threshold,
+                stores);
   } else {
     PatternFrame frame{w, h, p, Threshold(p), ranks_.data()};
     Span spans[kMaxSpans];
@@ -476,6 +482,18 @@ void Transition::ChangeSpans(const Frame& old_frame, const Frame& new_frame, Fra
       n_pieces = Pieces(changes, n, pieces);
       run_end = pattern.run ? std::min(pattern.run(before, y), pattern.run(now, y)) : y + 1;
     }
+    // A front across the rows changes a few pixels of each, lines apart in memory: the row some
+    // rows ahead is fetched where this one changes, so that its copies do not wait on memory.
+    if (const int ahead = y + kRowsAhead; ahead < h) {
+      for (int i = 0; i < n; ++i) {
+        const Change& c = changes[i];
+        const uint32_t* src = (c.to_new ? new_frame : old_frame).Row(ahead);
+        Prefetch(src + c.x0);
+        Prefetch(src + c.x1 - 1);
+        Prefetch(out.Row(ahead) + c.x0);
+        Prefetch(out.Row(ahead) + c.x1 - 1);
+      }
+    }
     for (int i = 0; i < n; ++i) {
       const Change& c = changes[i];
       const uint32_t* src = (c.to_new ? new_frame : old_frame).Row(y);
@@ -486,30 +504,67 @@ void Transition::ChangeSpans(const Frame& old_frame, const Frame& new_frame, Fra
   }
 }
 
+uint32_t Transition::LevelStart(uint32_t rank) const {
+  // The first position whose rank 1 + i * kRankLevels / n is at least rank.
+  const uint64_t n = order_.size();
+  return static_cast<uint32_t>(((rank - uint64_t{1}) * n + kRankLevels - 1) / kRankLevels);
+}
+
+void Transition::RenderPixels(const Frame& old_frame, const Frame& new_frame, Frame& out,
+                              uint16_t threshold) const {
+  // Positions before `shown` show the new page. The page most pixels show is copied whole, the
+  // others are put over it one by one.
+  const uint32_t n = order_.size(), shown = LevelStart(threshold + 1u);
+  const bool mostly_new = shown > n / 2;
+  std::memcpy(out.pixels.data(), (mostly_new ? new_frame : old_frame).pixels.data(), out.Bytes());
+  const uint32_t* src = (mostly_new ? old_frame : new_frame).pixels.data();
+  uint32_t* dst = out.pixels.data();
+  for (uint32_t i = mostly_new ? shown : 0, end = mostly_new ? n : shown; i < end; ++i) {
+    const uint32_t x = order_[i];
+    dst[x] = src[x];
+  }
+}
+
 void Transition::ChangePixels(const Frame& old_frame, const Frame& new_frame, Frame& out,
                               uint16_t from, uint16_t to, Damage& damage) const {
   if (from == to) return;
-  const uint16_t lo = std::min(from, to), hi = std::max(from, to);
+  const uint32_t lo = std::min(from, to), hi = std::max(from, to);
   // The pixels that crossed the front: ranks lo + 1 to hi, one stretch of the order. Forward they
   // show the new page, backward the old one.
-  const uint32_t* pixel = order_.data() + level_start_[lo + 1u];
-  const uint32_t* const end = order_.data() + level_start_[hi + 1u];
-  if (pixel == end) return;
+  const uint32_t begin = LevelStart(lo + 1), end = LevelStart(hi + 1);
+  if (begin == end) return;
   const uint32_t* src = (to > from ? new_frame : old_frame).pixels.data();
   uint32_t* dst = out.pixels.data();
-  // They lie scattered: each is fetched some pixels ahead, so that memory serves many at once.
-  constexpr ptrdiff_t kAhead = 16;
+  // A frame's share of a dissolve played at the display's rate is well below this; a frame after
+  // a long stall is told as its rows.
+  const bool listed = end - begin <= order_.size() / 16;
+  // They lie scattered: each batch is fetched while the batch before is copied, so that memory
+  // serves many at once.
+  constexpr uint32_t kBatch = 32;
+  uint32_t batches[2][kBatch];
   uint32_t first = UINT32_MAX, last = 0;
-  for (; pixel != end; ++pixel) {
-    if (end - pixel > kAhead) {
-      Prefetch(src + pixel[kAhead]);
-      Prefetch(dst + pixel[kAhead]);
+  const auto fetch = [&](uint32_t at, uint32_t* batch) {
+    const uint32_t count = std::min(kBatch, end - at);
+    for (uint32_t k = 0; k < count; ++k) {
+      const uint32_t x = order_[at + k];
+      batch[k] = x;
+      Prefetch(src + x);
+      Prefetch(dst + x);
+      first = std::min(first, x);
+      last = std::max(last, x);
     }
-    dst[*pixel] = src[*pixel];
-    first = std::min(first, *pixel);
-    last = std::max(last, *pixel);
+    return count;
+  };
+  uint32_t at = begin, count = fetch(at, batches[0]);
+  for (uint32_t b = 0; count > 0; b ^= 1) {
+    const uint32_t* batch = batches[b];
+    at += count;
+    const uint32_t next = at < end ? fetch(at, batches[b ^ 1]) : 0;
+    for (uint32_t k = 0; k < count; ++k) dst[batch[k]] = src[batch[k]];
+    if (listed) damage.pixels.insert(damage.pixels.end(), batch, batch + count);
+    count = next;
   }
-  damage.pixels_written = end - (order_.data() + level_start_[lo + 1u]);
+  damage.pixels_written = end - begin;
   // The rows they lie in, whole: they are scattered over the width.
   const int top = static_cast<int>(first / static_cast<uint32_t>(width_)),
             bottom = static_cast<int>(last / static_cast<uint32_t>(width_));
@@ -537,6 +592,12 @@ void Transition::ChangeColumns(const Frame& old_frame, const Frame& new_frame, F
     x = end;
   }
   for (int y = 0; y < height_; ++y) {
+    if (const int ahead = y + kRowsAhead; ahead < height_) {
+      for (const Rect& r : damage.rects) {
+        Prefetch((shows_new(r.x) ? new_frame : old_frame).Row(ahead) + r.x);
+        Prefetch(out.Row(ahead) + r.x);
+      }
+    }
     for (const Rect& r : damage.rects) {
       const uint32_t* src = (shows_new(r.x) ? new_frame : old_frame).Row(y);
       std::memcpy(out.Row(y) + r.x, src + r.x, static_cast<size_t>(r.width) * 4);

@@ -17,13 +17,50 @@ struct Damage {
   std::vector<Rect> rects;
   bool full = false;  // the whole frame (rects is empty then)
   int64_t pixels_written = 0;
+  // When the change is a scatter of single pixels (the dissolve) and they are few: each of them,
+  // as y * width + x. The rects then only bound them; a view that can write single pixels needs
+  // to copy no others.
+  std::vector<uint32_t> pixels;
 
   void Clear() {
     rects.clear();
     full = false;
     pixels_written = 0;
+    pixels.clear();
   }
   bool Empty() const { return !full && rects.empty(); }
+};
+
+// A pseudo-random order of the numbers 0 to n - 1 that needs no table, so that a dissolve of a
+// large frame costs no memory per pixel: a keyed bijection of the numbers below the next power
+// of two, applied again while it lands at n or beyond. Each number comes exactly once.
+class ScatterOrder {
+ public:
+  ScatterOrder() = default;
+  ScatterOrder(uint32_t n, uint64_t seed);
+  uint32_t size() const { return n_; }
+  // The number at position i (i < size()).
+  uint32_t operator[](uint32_t i) const {
+    uint32_t x = Mix(i);
+    while (x >= n_) x = Mix(x);
+    return x;
+  }
+
+ private:
+  // Rounds of a keyed xor, an odd factor and an xor of the high half into the low one: each is
+  // a bijection of the numbers below 2^k.
+  uint32_t Mix(uint32_t x) const {
+    for (int r = 0; r < 4; ++r) {
+      x = ((x ^ keys_[r]) * factors_[r]) & mask_;
+      x ^= x >> shift_;
+    }
+    return x;
+  }
+
+  uint32_t n_ = 0;
+  uint32_t mask_ = 0;
+  int shift_ = 1;
+  uint32_t keys_[4] = {}, factors_[4] = {1, 1, 1, 1};
 };
 
 class Transition {
@@ -49,27 +86,30 @@ class Transition {
   // Turns out, which holds frame `from` of this transition of the same old and new frames, into
   // frame p, writing only what differs between the two (from may also lie after p). The reveal
   // patterns write the spans that crossed their front, dissolve and random bars what crossed its
-  // rank; fade and cut write the whole frame when it changes at all. damage is cleared first.
+  // rank (the dissolve lists its pixels in damage.pixels when they are few); fade and cut write
+  // the whole frame when it changes at all. damage is cleared first.
   void RenderChange(const Frame& old_frame, const Frame& new_frame, Frame& out, double from,
                     double p, Damage& damage) const;
 
  private:
-  void SortByRank();
   void CheckSizes(const Frame& old_frame, const Frame& new_frame, const Frame& out) const;
   void ChangeSpans(const Frame& old_frame, const Frame& new_frame, Frame& out, double from,
                    double p, Damage& damage) const;
+  void RenderPixels(const Frame& old_frame, const Frame& new_frame, Frame& out,
+                    uint16_t threshold) const;
   void ChangePixels(const Frame& old_frame, const Frame& new_frame, Frame& out, uint16_t from,
                     uint16_t to, Damage& damage) const;
+  uint32_t LevelStart(uint32_t rank) const;
   void ChangeColumns(const Frame& old_frame, const Frame& new_frame, Frame& out, uint16_t from,
                      uint16_t to, Damage& damage) const;
 
   Kind kind_ = Kind::kCut;
   int pattern_ = -1;
   int width_ = 0, height_ = 0;
+  // Row and column ranks.
   std::vector<uint16_t> ranks_;
-  // Pixel ranks only: the pixels by rank, and where each rank's pixels start in that order.
-  std::vector<uint32_t> order_;
-  std::vector<uint32_t> level_start_;
+  // Pixel ranks: the pixels in the order they turn; position i has rank 1 + i * kRankLevels / n.
+  ScatterOrder order_;
 };
 
 // The building blocks, open for the benchmark and the tests.

@@ -4,11 +4,33 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
 #include <vector>
 
 namespace brelinde::pageview {
 
 inline constexpr uint32_t kOpaque = 0xFF000000u;
+
+// Memory for large frames in pages of 2 MB where the system has them: the compositor and the view
+// touch a few pixels of every row of a frame, each row in another small page, and with the
+// processor's page cache cold after the idle time between two frames every one of them would
+// cost a walk through the page tables.
+void* AllocateFrameMemory(size_t bytes);
+void FreeFrameMemory(void* p, size_t bytes) noexcept;
+
+template <class T>
+struct FrameAllocator {
+  using value_type = T;
+  FrameAllocator() = default;
+  template <class U>
+  explicit FrameAllocator(const FrameAllocator<U>&) noexcept {}
+  T* allocate(size_t n) { return static_cast<T*>(AllocateFrameMemory(n * sizeof(T))); }
+  void deallocate(T* p, size_t n) noexcept { FreeFrameMemory(p, n * sizeof(T)); }
+  template <class U>
+  bool operator==(const FrameAllocator<U>&) const noexcept {
+    return true;
+  }
+};
 
 inline constexpr uint32_t Rgb(uint8_t r, uint8_t g, uint8_t b) {
   return kOpaque | (uint32_t{r} << 16) | (uint32_t{g} << 8) | uint32_t{b};
@@ -17,7 +39,7 @@ inline constexpr uint32_t Rgb(uint8_t r, uint8_t g, uint8_t b) {
 struct Frame {
   int width = 0;
   int height = 0;
-  std::vector<uint32_t> pixels;  // rows of width pixels, no padding
+  std::vector<uint32_t, FrameAllocator<uint32_t>> pixels;  // rows of width pixels, no padding
 
   Frame() = default;
   Frame(int w, int h, uint32_t fill = kOpaque)

@@ -88,6 +88,8 @@ bool PageViewEngine::Accept(RenderResult result, double now) {
   const bool refresh = result.id == pending_refresh_ && result.id != 0;
   if (!navigation && !refresh) return false;
   if (!result.warning.empty()) warn_(result.warning);
+  damage_.Clear();
+  damage_.full = true;
   if (refresh) {
     pending_refresh_ = 0;
     current_ = std::move(result.frame);
@@ -115,6 +117,7 @@ bool PageViewEngine::Accept(RenderResult result, double now) {
   animating_ = true;
   transition_.Render(previous_, current_, out_, 0.0);
   rendered_ = 0;
+  damage_.full = false;  // frame 0 is the page that showed
   return true;
 }
 

@@ -46,8 +46,10 @@ class PageViewEngine {
   // Renders the frame of time now when a transition plays; false once none plays (any more).
   // Only what changed since the frame before is written: see Changed.
   bool Advance(double now);
-  // What the last Advance changed of Display(), in its coordinates; the step that ends a
-  // transition tells what changed from the last frame to the new page alone.
+  // What the last Advance or Accept changed of Display(), in its coordinates; the step that ends
+  // a transition tells what changed from the last frame to the new page alone. A page that Accept
+  // cuts in changes the whole view; a transition that starts changes nothing yet (its first frame
+  // is the page that showed).
   const Damage& Changed() const { return damage_; }
   bool Animating() const { return animating_; }
   // The progress of the transition playing, 0 to 1 (1 when none plays).

@@ -7,11 +7,12 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
-#include <QWindow>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "pageview/PageViewEngine.h"
 #include "pageview/RenderWorker.h"
@@ -60,6 +61,8 @@ class PageView : public QWidget, public TWebBrowserView {
   // Frames rendered by the compositor and paints of the widget, counted since creation.
   int64_t FramesRendered() const { return frames_rendered_; }
   int64_t Paints() const { return paints_; }
+  // Paints that wrote a dissolve's scattered pixels alone, not the rows they lie in.
+  int64_t ScatteredPaints() const { return scattered_paints_; }
 
  signals:
   // Navigate took the page file at path (the transition is LastChoice()).
@@ -73,6 +76,7 @@ class PageView : public QWidget, public TWebBrowserView {
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void moveEvent(QMoveEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
   bool event(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -80,19 +84,52 @@ class PageView : public QWidget, public TWebBrowserView {
   double Now() const;
   void UpdateGeometry();
   void WatchParent();
+  void WatchFamily(QWidget* parent, bool on);
   void OnResult(pageview::RenderResult result);
   void RequestFrame();
+  void ScheduleFrame();
   void RenderFrame();
-  void UpdateChanged();
+  // Asks for what the last change of the engine's frame touched to be painted: at once (a frame
+  // of a transition) or with the next update.
+  void UpdateChanged(bool now);
+  void Repaint(const QRegion& region);
+  QImage* StoreImage(const QPainter& painter);
+  // True when another widget paints into the view's part of the backing store: a child of the
+  // view, or a sibling shown over it. (Siblings that show, hide or move are watched as well.)
+  bool Overlapped() const;
+  // Write the frame's pixels straight into the window's backing store (in view coordinates):
+  // the scattered ones, when the rest of their band is known to be there, or a whole part.
+  bool WriteScattered(QImage& store, const QRegion& region);
+  void WriteRows(QImage& store, const QRect& part);
 
   pageview::PageViewEngine engine_;
   std::unique_ptr<pageview::RenderWorker> worker_;
   QPointer<QWidget> watched_parent_;
-  QPointer<QWindow> paced_window_;
-  double last_frame_ = -1;
+  QTimer frame_timer_;
+  double last_frame_ = -1, next_frame_ = 0;
   double frame_interval_ = 0;
   int64_t frames_rendered_ = 0;
   int64_t paints_ = 0;
+  int64_t scattered_paints_ = 0;
+
+  // Since the last paint into the window's backing store: what was asked for as whole areas, and
+  // the single pixels (frame offsets) a dissolve changed in scattered_band_, when that is all
+  // that changed there.
+  QRegion pending_;
+  std::vector<uint32_t> scattered_;
+  QRect scattered_band_;
+  // The backing store image the last paint went to (where this view lies in it), and the part of
+  // it that holds what the view showed then: there, only what changed since needs writing.
+  struct StoreKey {
+    const void* store = nullptr;
+    const uchar* bits = nullptr;
+    QSize size;
+    qsizetype bytes_per_line = 0;
+    QPoint offset;
+    bool operator==(const StoreKey&) const = default;
+  };
+  StoreKey store_key_;
+  QRegion store_holds_;
 };
 
 }  // namespace brelinde

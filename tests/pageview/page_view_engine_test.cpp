@@ -122,13 +122,16 @@ TEST_F(EngineTest, ANavigationDuringATransitionFinishesItAtOnce) {
 }
 
 // A frame writes and reports only what its step changed; the step that ends the transition
-// reports the rest. A fade changes every pixel.
+// reports the rest. A page cut in changes the whole view, a transition's start nothing (its first
+// frame is the page that showed). A fade changes every pixel.
 TEST_F(EngineTest, AFrameChangesOnlyWhatItsStepTurned) {
   engine_.Navigate(Blank(Reveal(5)));  // wipe down, 3 s
   RunJobs(0);
+  EXPECT_TRUE(engine_.Changed().full);
   engine_.Navigate(Page(kFade, "red", kRed));
   RunJobs(10.0);
   ASSERT_TRUE(engine_.Animating());
+  EXPECT_TRUE(engine_.Changed().Empty());
   const auto band = [](int y0, int y1) { return std::vector<Rect>{Rect{0, y0, kW, y1 - y0}}; };
   ASSERT_TRUE(engine_.Advance(11.5));  // rows whose centres lie above half the height
   EXPECT_EQ(engine_.Changed().rects, band(0, kH / 2));

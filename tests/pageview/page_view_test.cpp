@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QBackingStore>
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
+#include <QPalette>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 #include <algorithm>
 #include <cstdio>
 #include <memory>
@@ -189,6 +192,85 @@ TEST_F(PageViewTest, ARevealRepaintsOnlyWhatItsFramesChange) {
   EXPECT_GE(small, paints.areas.size() - 2) << "of " << paints.areas.size() << " paints";
   const QImage shown = window_->grab().toImage();
   EXPECT_TRUE(Near(shown.pixel(kW / 2, kH - 1), 0xFFDC1414u, 8));
+}
+
+// A view that checks after each of its paints that the window's backing store holds, wherever
+// the paint reached, exactly the frame the view shows.
+class CheckedView : public PageView {
+ public:
+  using PageView::PageView;
+  int64_t wrong = 0, checked = 0;
+
+  // Pixels of the region (view coordinates) where the store differs from the shown frame.
+  int64_t Mismatches(const QRegion& region) {
+    const auto* store = dynamic_cast<const QImage*>(backingStore()->paintDevice());
+    if (!store) return 0;
+    const QImage shown = Snapshot();
+    const QRect display = DisplayRect();
+    const QPoint at = mapTo(window(), QPoint(0, 0));
+    int64_t mismatches = 0;
+    for (const QRect& r : region& display)
+      for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+          mismatches += (store->pixel(at + QPoint(x, y)) | 0xFF000000u) !=
+                        shown.pixel(x - display.x(), y - display.y());
+    return mismatches;
+  }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    PageView::paintEvent(event);
+    wrong += Mismatches(event->region());
+    ++checked;
+  }
+};
+
+// A dissolve's frames write their scattered pixels alone, and the window shows every frame
+// exactly: also where another widget lay over the view and goes away during the dissolve.
+TEST_F(PageViewTest, ADissolveWritesItsPixelsAloneAndShowsEveryFrameExactly) {
+  delete view_;
+  auto* view = new CheckedView(window_.get());
+  view->setGeometry(-2, -2, kMetric + kW + 4, kMetric + kH + 4);
+  view->show();
+  view_ = view;
+  // A widget that can lie over the view, hidden for now.
+  auto* cover = new QWidget(window_.get());
+  cover->setAutoFillBackground(true);
+  cover->setPalette(QPalette(Qt::green));
+  cover->setGeometry(10, 10, 40, 30);
+  cover->hide();
+  const std::string dissolve =
+      "<meta http-equiv=Page-Exit content=revealTrans(Duration=0.6,transition=12)>";
+  Show(dir_.Write("blank.htm", BuildBlankPage(dissolve)));
+  QSignalSpy finished(view_, &PageView::TransitionFinished);
+  const int64_t frames_before = view_->FramesRendered();
+  Show(Page(dissolve, "red", {220, 20, 20}));
+  ASSERT_TRUE(finished.wait(5000));
+  const int64_t frames = view_->FramesRendered() - frames_before;
+  EXPECT_GE(frames, 10);
+  EXPECT_GE(view_->ScatteredPaints(), frames / 2) << "of " << frames << " frames";
+  EXPECT_EQ(view->wrong, 0) << "pixels of " << view->checked << " paints";
+
+  // The widget shows while no transition plays, and goes (hidden, then deleted) as the next one
+  // starts.
+  for (const bool hide : {true, false}) {
+    SCOPED_TRACE(hide ? "hidden" : "deleted");
+    cover->show();
+    QTest::qWait(50);
+    finished.clear();
+    Show(Page(dissolve, hide ? "blue" : "red",
+              hide ? pageview::testing::Rgb8{20, 20, 220} : pageview::testing::Rgb8{220, 20, 20}));
+    // The next frame is due by now: it is painted together with what the widget uncovers.
+    QThread::msleep(20);
+    if (hide) {
+      cover->hide();
+    } else {
+      delete cover;
+    }
+    ASSERT_TRUE(finished.wait(5000));
+    EXPECT_EQ(view->wrong, 0) << "pixels of " << view->checked << " paints";
+    EXPECT_EQ(view->Mismatches(view->rect()), 0);
+  }
 }
 
 TEST_F(PageViewTest, ANavigationDuringATransitionCutsToItsPageAtOnce) {

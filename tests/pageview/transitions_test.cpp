@@ -436,8 +436,42 @@ TEST(Transitions, FramesMadeFromTheFrameBeforeEqualWholeFrames) {
         for (size_t k = 0; k < covered.size(); ++k)
           ASSERT_TRUE(covered[k] || before.pixels[k] == out.pixels[k])
               << "pixel " << k << " changed outside the damage, from " << from << " to " << p;
+        if (!damage.pixels.empty()) {
+          // The listed pixels are the ones written, each once, and every changed one among them.
+          ASSERT_EQ(static_cast<int64_t>(damage.pixels.size()), damage.pixels_written);
+          std::vector<uint8_t> listed(out.pixels.size(), 0);
+          for (const uint32_t k : damage.pixels) {
+            ASSERT_LT(k, listed.size());
+            ASSERT_EQ(listed[k]++, 0) << "pixel " << k << " listed twice";
+          }
+          for (size_t k = 0; k < listed.size(); ++k)
+            ASSERT_TRUE(listed[k] || before.pixels[k] == out.pixels[k])
+                << "pixel " << k << " changed but is not listed, from " << from << " to " << p;
+        }
         from = p;
       }
+    }
+  }
+}
+
+// The dissolve's order holds each pixel exactly once, at sizes around powers of two too, and
+// another seed gives another order.
+TEST(Transitions, ScatterOrdersHoldEveryNumberOnce) {
+  for (const uint32_t n : {1u, 2u, 3u, 35u, 64u, 65u, 1000u, 4096u, 19321u}) {
+    SCOPED_TRACE(testing::Message() << "n=" << n);
+    const ScatterOrder order(n, 9);
+    ASSERT_EQ(order.size(), n);
+    std::vector<uint8_t> seen(n, 0);
+    for (uint32_t i = 0; i < n; ++i) {
+      const uint32_t x = order[i];
+      ASSERT_LT(x, n);
+      ASSERT_EQ(seen[x]++, 0) << x << " comes twice";
+    }
+    if (n >= 35) {
+      const ScatterOrder other(n, 10);
+      int same = 0;
+      for (uint32_t i = 0; i < n; ++i) same += order[i] == other[i];
+      EXPECT_LT(same, static_cast<int>(n / 4));
     }
   }
 }
