@@ -24,6 +24,10 @@ DISPLAY=":$(head -n1 "$work/display")"
 export DISPLAY
 wineboot --init > "$work/wineboot.log" 2>&1 && wineserver -w || { echo "wineboot failed"; exit 1; }
 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N /f > /dev/null 2>&1
+# The dialog's face as Windows has it: Debian's Wine does not look into the folder where fonts-wine
+# puts its fonts, so the prefix gets MS Sans Serif (and Tahoma, the title bar's) in its own.
+cp /usr/share/wine/fonts/sserife*.fon /usr/share/wine/fonts/tahoma*.ttf \
+  "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null || echo "no fonts-wine: the dialog uses a stand-in face"
 
 wine "$SCR" /c:0 > /dev/null 2>&1 &
 dialog=
