@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "platform/Errors.h"
+#include "platform/win32/ObjectWindowClass.h"
 #include "platform/win32/PageView.h"
 #include "platform/win32/ShowWindow.h"
 #include "platform/win32/Win32System.h"
@@ -12,29 +13,6 @@ namespace brelinde {
 namespace {
 
 constexpr wchar_t kClassName[] = L"BrelindeMirrorWindow";
-
-LRESULT CALLBACK WindowProcedure(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
-  if (msg == WM_NCCREATE) {
-    const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lparam);
-    SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
-  }
-  auto* self = reinterpret_cast<TWin32MirrorWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-  return self ? self->Receive(hwnd, msg, wparam, lparam)
-              : DefWindowProcW(hwnd, msg, wparam, lparam);
-}
-
-void RegisterClassOnce() {
-  static const bool registered = [] {
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = WindowProcedure;
-    wc.hInstance = GetModuleHandleW(nullptr);
-    wc.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
-    wc.lpszClassName = kClassName;
-    return RegisterClassExW(&wc) != 0;
-  }();
-  if (!registered) throw EWindowError(SystemErrorText(GetLastError()));
-}
 
 BOOL CALLBACK AddMonitor(HMONITOR monitor, HDC, LPRECT, LPARAM list) {
   MONITORINFO info{};
@@ -67,7 +45,7 @@ TWin32MirrorWindow::TWin32MirrorWindow(HWND show_window, int number, const pagev
       number_(number),
       geometry_(geometry),
       log_name_("mirror " + std::to_string(number)) {
-  RegisterClassOnce();
+  RegisterObjectWindowClass<TWin32MirrorWindow>(kClassName, 0, true);
   // Owned by the show window: above it never matters (another monitor), gone with it always.
   // Never activated: the show's input watch ends the show when its own window loses activation.
   hwnd_ =

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "platform/Errors.h"
+#include "platform/win32/ObjectWindowClass.h"
 #include "platform/win32/Win32System.h"
 
 namespace brelinde {
@@ -15,29 +16,6 @@ constexpr wchar_t kClassName[] = L"BrelindePageView";
 uint64_t FreshSeed() {
   std::random_device device;
   return (static_cast<uint64_t>(device()) << 32) ^ device();
-}
-
-// Hands the window's messages to the object it was created for.
-LRESULT CALLBACK WindowProcedure(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
-  if (msg == WM_NCCREATE) {
-    const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lparam);
-    SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
-  }
-  auto* self = reinterpret_cast<TWin32PageView*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-  return self ? self->Receive(hwnd, msg, wparam, lparam)
-              : DefWindowProcW(hwnd, msg, wparam, lparam);
-}
-
-void RegisterClassOnce() {
-  static const bool registered = [] {
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = WindowProcedure;
-    wc.hInstance = GetModuleHandleW(nullptr);
-    wc.lpszClassName = kClassName;
-    return RegisterClassExW(&wc) != 0;
-  }();
-  if (!registered) throw EWindowError(SystemErrorText(GetLastError()));
 }
 
 // DwmFlush and DwmIsCompositionEnabled where dwmapi exists (not before Vista, not everywhere).
@@ -227,7 +205,7 @@ double TWin32PageView::Now() const {
 }
 
 void TWin32PageView::Attach(HWND parent) {
-  RegisterClassOnce();
+  RegisterObjectWindowClass<TWin32PageView>(kClassName, 0, false);
   parent_ = parent;
   HWND hwnd = CreateWindowExW(WS_EX_NOPARENTNOTIFY, kClassName, L"",
                               WS_CHILD | WS_CLIPSIBLINGS | (visible_ ? WS_VISIBLE : 0), left_, top_,

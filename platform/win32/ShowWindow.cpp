@@ -5,6 +5,7 @@
 #include "platform/Errors.h"
 #include "platform/win32/MessageBoxes.h"
 #include "platform/win32/Mirrors.h"
+#include "platform/win32/ObjectWindowClass.h"
 #include "platform/win32/Win32System.h"
 
 namespace brelinde {
@@ -12,31 +13,6 @@ namespace {
 
 constexpr wchar_t kClassName[] = L"BrelindeShowWindow";
 constexpr UINT_PTR kTimerId = 1;
-
-// Hands the window's messages to the object it was created for.
-LRESULT CALLBACK WindowProcedure(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
-  if (msg == WM_NCCREATE) {
-    const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lparam);
-    SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
-  }
-  auto* self = reinterpret_cast<TWin32ShowWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-  return self ? self->Receive(hwnd, msg, wparam, lparam)
-              : DefWindowProcW(hwnd, msg, wparam, lparam);
-}
-
-void RegisterClassOnce() {
-  static const bool registered = [] {
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof wc;
-    wc.style = CS_DBLCLKS;
-    wc.lpfnWndProc = WindowProcedure;
-    wc.hInstance = GetModuleHandleW(nullptr);
-    wc.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
-    wc.lpszClassName = kClassName;
-    return RegisterClassExW(&wc) != 0;
-  }();
-  if (!registered) throw EWindowError(SystemErrorText(GetLastError()));
-}
 
 COLORREF ColorRef(uint32_t rgb) { return RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF); }
 
@@ -58,7 +34,7 @@ void TWin32ShowWindow::CreateHandle(const TCreateParams& params) {
       throw EWindowError(Format(msg::kNoSuchWindow, static_cast<long long>(params.WndParent)));
     }
   }
-  RegisterClassOnce();
+  RegisterObjectWindowClass<TWin32ShowWindow>(kClassName, CS_DBLCLKS, true);
   params_ = params;
   const bool child = (params.Style & WS_CHILD) != 0;
   DWORD ex_style = params.ExStyle;
