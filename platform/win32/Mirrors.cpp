@@ -97,25 +97,12 @@ void TWin32MirrorWindow::SourcePainted() {
 void TWin32MirrorWindow::Paint() {
   PAINTSTRUCT ps;
   HDC dc = BeginPaint(hwnd_, &ps);
+  // A mirror with a page view of its own leaves the frames to that view: black here.
+  static const pageview::Frame kNoFrame;
   const bool painting = source_ && !view_;
-  if (painting) {
-    const pageview::Frame& frame = source_->DisplayFrame();
-    const pageview::Rect at = source_->DisplayRect();
-    if (!frame.Empty()) {
-      BITMAPINFO info{};
-      info.bmiHeader.biSize = sizeof info.bmiHeader;
-      info.bmiHeader.biWidth = frame.width;
-      info.bmiHeader.biHeight = -frame.height;
-      info.bmiHeader.biPlanes = 1;
-      info.bmiHeader.biBitCount = 32;
-      info.bmiHeader.biCompression = BI_RGB;
-      SetDIBitsToDevice(dc, at.x, at.y, static_cast<DWORD>(frame.width),
-                        static_cast<DWORD>(frame.height), 0, 0, 0, static_cast<UINT>(frame.height),
-                        frame.pixels.data(), &info, DIB_RGB_COLORS);
-      ExcludeClipRect(dc, at.x, at.y, at.x + frame.width, at.y + frame.height);
-    }
-  }
-  FillRect(dc, &ps.rcPaint, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+  const pageview::Frame& frame = painting ? source_->DisplayFrame() : kNoFrame;
+  const pageview::Rect at = painting ? source_->DisplayRect() : pageview::Rect{};
+  PaintFrameOnBlack(dc, ps.rcPaint, frame, at.x, at.y);
   EndPaint(hwnd_, &ps);
 }
 

@@ -309,12 +309,7 @@ void TWin32PageView::NextFrame() {
   }
 }
 
-void TWin32PageView::Paint() {
-  HWND hwnd = hwnd_.load();
-  PAINTSTRUCT ps;
-  HDC dc = BeginPaint(hwnd, &ps);
-  const pageview::Frame& frame = engine_.Display();
-  const pageview::Rect& v = engine_.Geometry().visible;
+void PaintFrameOnBlack(HDC dc, const RECT& area, const pageview::Frame& frame, int x, int y) {
   if (!frame.Empty()) {
     // The frame's pixels are a top-down 32-bit DIB as they are: no copy.
     BITMAPINFO info{};
@@ -324,13 +319,20 @@ void TWin32PageView::Paint() {
     info.bmiHeader.biPlanes = 1;
     info.bmiHeader.biBitCount = 32;
     info.bmiHeader.biCompression = BI_RGB;
-    SetDIBitsToDevice(dc, v.x, v.y, static_cast<DWORD>(frame.width),
-                      static_cast<DWORD>(frame.height), 0, 0, 0, static_cast<UINT>(frame.height),
-                      frame.pixels.data(), &info, DIB_RGB_COLORS);
-    ExcludeClipRect(dc, v.x, v.y, v.x + frame.width, v.y + frame.height);
+    SetDIBitsToDevice(dc, x, y, static_cast<DWORD>(frame.width), static_cast<DWORD>(frame.height),
+                      0, 0, 0, static_cast<UINT>(frame.height), frame.pixels.data(), &info,
+                      DIB_RGB_COLORS);
+    ExcludeClipRect(dc, x, y, x + frame.width, y + frame.height);
   }
-  // Outside the frame (or before the first page) nothing of ours shows: black, no stale pixels.
-  FillRect(dc, &ps.rcPaint, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+  FillRect(dc, &area, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+}
+
+void TWin32PageView::Paint() {
+  HWND hwnd = hwnd_.load();
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(hwnd, &ps);
+  const pageview::Rect& v = engine_.Geometry().visible;
+  PaintFrameOnBlack(dc, ps.rcPaint, engine_.Display(), v.x, v.y);
   EndPaint(hwnd, &ps);
   LogLine(log_name_.c_str());
   if (OnPainted) OnPainted();

@@ -54,6 +54,10 @@ class TFramePacer {
   std::thread thread_;
 };
 
+// Paints frame with its top left corner at (x, y) and the rest of the paint area black: nothing
+// stale shows outside the frame or before the first page.
+void PaintFrameOnBlack(HDC dc, const RECT& area, const pageview::Frame& frame, int x, int y);
+
 class TWin32PageView : public TWebBrowserView {
  public:
   TWin32PageView();
