@@ -10,6 +10,7 @@
 #include "platform/qt/ShowWindow.h"
 #include "protocol/ScreenSaver.h"
 #include "protocol/StartUp.h"
+#include "shells/wayland/StartLayerShow.h"
 #include "show/RecoveryJournal.h"
 
 namespace {
@@ -23,6 +24,22 @@ void RequireDisplay() {
   }
 }
 
+// A preview lives in a window of the X server: on a desktop without one, say that plainly.
+void RequireX11ForPreview() {
+  const char* x11 = std::getenv("DISPLAY");
+  if ((x11 && *x11) || !brelinde::wayland::WaylandWanted()) return;
+  std::fprintf(stderr, "brelinde: %s\n",
+               brelinde::Format(brelinde::msg::kPreviewNeedsX11,
+                                static_cast<long long>(brelinde::ParentWindow))
+                   .c_str());
+  std::exit(1);
+}
+
+// The dialog on a Wayland desktop goes through the toolkit's Wayland platform.
+void PreferWaylandToolkit() {
+  if (brelinde::wayland::WaylandWanted()) ::setenv("QT_QPA_PLATFORM", "wayland;xcb", 0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -32,10 +49,16 @@ int main(int argc, char** argv) {
   modes.recover = brelinde::RecoverAbandonedShows;
   modes.change_password = [] { brelinde::ChangePassword(); };
   modes.start_show = [] {
+    // Wayland first where the desktop is Wayland; X11 where asked for or Wayland cannot be had.
+    if (brelinde::RunMode == brelinde::rmSaver && brelinde::wayland::WaylandWanted() &&
+        brelinde::wayland::StartWaylandShow(brelinde::StartShow))
+      return;
+    if (brelinde::RunMode == brelinde::rmPreview) RequireX11ForPreview();
     RequireDisplay();
     brelinde::StartShow();
   };
   modes.start_config = [] {
+    PreferWaylandToolkit();
     RequireDisplay();
     brelinde::StartConfig();
   };
