@@ -116,3 +116,58 @@ wait_end() {
   CODE=$?
   SHOW_PID=
 }
+
+# ---- Screenshots (the caller takes them into SHOT; SLIDES names the slides folder) ------------
+
+# region_max GEOMETRY: the brightest value in that part of the screenshot (0: all black).
+region_max() { convert "$SHOT" -crop "$1" +repage -colorspace gray -format '%[max]' info:; }
+# colour_count GEOMETRY RRGGBB: pixels of exactly that colour there.
+colour_count() {
+  convert "$SHOT" -crop "$1" +repage -fill black +opaque "#$2" -fill white -opaque "#$2" \
+    -colorspace gray -format '%[fx:round(mean*w*h)]' info:
+}
+
+# The slide shown, from the picture file: its name and size.
+current_slide() {
+  local picture f
+  picture=$(sed -n 's/.*<img src="\([^"]*\)".*/\1/p' "$(page_file)")
+  for f in "${SLIDES:?}"/slide*.jpg; do
+    if cmp -s "$f" "$picture"; then
+      SLIDE=$f
+      SLIDE_SIZE=$(identify -format '%wx%h' "$f")
+      return 0
+    fi
+  done
+  fail "the picture file is none of the slides"
+  return 1
+}
+
+# check_monitor NAME W H X Y: in the screenshot, the monitor at X,Y of W x H shows the slide
+# fitted on black (the bars black, the picture the slide's) and nothing of the desktop.
+check_monitor() {
+  local name=$1 w=$2 h=$3 x=$4 y=$5 pw ph fw fh px py
+  pw=${SLIDE_SIZE%x*} ph=${SLIDE_SIZE#*x}
+  # Fitted to the height when the picture at the monitor's height is narrower than it.
+  if [ $(((2 * h * pw + ph) / (2 * ph))) -lt "$w" ]; then
+    fh=$h fw=$(((2 * h * pw + ph) / (2 * ph)))
+  else
+    fw=$w fh=$(((2 * w * ph + pw) / (2 * pw)))
+  fi
+  px=$((x + (w - fw) / 2)) py=$((y + (h - fh) / 2))
+  # The bars, two pixels away from the picture's edges.
+  if [ "$fw" -lt "$w" ]; then
+    [ "$(region_max "$((px - x - 2))x${h}+${x}+${y}")" = 0 ] || fail "$name: left bar not black"
+    [ "$(region_max "$((x + w - px - fw - 2))x${h}+$((px + fw + 2))+${y}")" = 0 ] || fail "$name: right bar not black"
+  fi
+  if [ "$fh" -lt "$h" ]; then
+    [ "$(region_max "${w}x$((py - y - 2))+${x}+${y}")" = 0 ] || fail "$name: top bar not black"
+    [ "$(region_max "${w}x$((y + h - py - fh - 2))+${x}+$((py + fh + 2))")" = 0 ] || fail "$name: bottom bar not black"
+  fi
+  # The picture: the slide scaled to its place, give or take the scaling's rounding.
+  local diff
+  diff=$(convert "$SHOT" -crop "${fw}x${fh}+${px}+${py}" +repage \( "$SLIDE" -resize "${fw}x${fh}!" \) \
+    -compose difference -composite -colorspace gray -format '%[fx:mean]' info:)
+  awk -v d="$diff" 'BEGIN { exit !(d < 0.03) }' ||
+    fail "$name: the picture at ${fw}x${fh}+${px}+${py} is not $(basename "$SLIDE") (mean difference $diff)"
+  echo "  $name: $(basename "$SLIDE") fitted at ${fw}x${fh}+${px}+${py}, mean difference $diff"
+}
