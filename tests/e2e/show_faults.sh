@@ -25,13 +25,6 @@ values_as_before() {  # values_as_before WHAT
   expect_value "$1" "$SOUND_KEY" "" "$(sz_hex "$SOUND")"
 }
 journals_gone() { [ -z "$(ls -A "$JOURNALS" 2>/dev/null)" ]; }
-# The temp files the running show has recorded in its journal.
-journal_files() {
-  cat "$JOURNALS"/show-*.journal 2>/dev/null | sed -n 's/^file =//p' | while read -r hex; do
-    # shellcheck disable=SC2001  # every pair of hex digits gets its own \x
-    printf '%b\n' "$(sed 's/../\\x&/g' <<<"$hex")"
-  done
-}
 
 start() {  # start ARGS...: the program in the background, stderr kept (under FSIZE KiB, if set)
   if [ -n "${FSIZE:-}" ]; then

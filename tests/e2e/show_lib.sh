@@ -106,6 +106,13 @@ check_slide() {
   echo "  slide page for $n in $1x$2 ok"
 }
 
+# The temp files the running show has recorded in its journal (in the folder JOURNALS).
+journal_files() {
+  cat "$JOURNALS"/show-*.journal 2>/dev/null | sed -n 's/^file =//p' | while read -r hex; do
+    # shellcheck disable=SC2001  # every pair of hex digits gets its own \x
+    printf '%b\n' "$(sed 's/../\\x&/g' <<<"$hex")"
+  done
+}
 temp_folder_empty() { [ -z "$(ls -A "$TMPDIR")" ]; }
 running() { kill -0 "$SHOW_PID" 2>/dev/null; }
 # wait_end: waits for the show to end (at most 10 s); its exit code goes to CODE.

@@ -11,6 +11,8 @@ BIN=$1 REG=$2 SLIDES=$3 POINTER=$4
 . "$(dirname "$0")/../e2e/show_lib.sh"
 . "$(dirname "$0")/sway_lib.sh"
 unset DISPLAY
+export XDG_STATE_HOME="$WORK/state"
+JOURNALS="$XDG_STATE_HOME/brelinde"
 SWAYIDLE_PID='' MOUSE_PID=''
 trap 'stop_swayidle; stop_mouse; stop_sway; cleanup' EXIT
 stop_swayidle() {
@@ -143,6 +145,37 @@ for signal in TERM INT HUP; do
   running || fail "$signal: the show did not start"
   kill -"$signal" "$SHOW_PID"
   ended "SIG$signal"
+done
+
+# The picture file's name is taken by a folder: the first picture cannot be written, and the
+# error box comes up over the show, with the keyboard.
+tick_error_show() {
+  start_show
+  wait_until 10 has_page || { fail "no page file"; return 1; }
+  local picture
+  picture=$(journal_files | grep '\.jpg$' | head -n1)
+  [ -n "$picture" ] || { fail "the journal names no picture file"; return 1; }
+  mkdir "$picture"
+}
+# The toolkit's box: a window of sway's titled as the application; seen when the middle of the
+# first output, black under the show, is not.
+has_box() { swaymsg -t get_tree | grep -q '"name": "Brelinde"'; }
+box_seen() { grim "$SHOT" && [ "$(region_max 300x60+490+320)" != 0 ]; }
+
+# Return reaches the box only when the show has let go of the keyboard; the show, which ends
+# when its surface loses the keyboard, ends once the box is answered.
+echo "an error in the show: the box over it, answered with Return or ended by SIGTERM"
+for end in Return TERM; do
+  tick_error_show || continue
+  wait_until 10 has_box || { fail "$end: no error box; stderr: $(cat "$WORK/stderr")"; continue; }
+  wait_until 3 box_seen || fail "$end: the box does not show over the show"
+  grep -qF "kann nicht erstellt werden" "$WORK/stderr" || fail "$end: stderr: $(cat "$WORK/stderr")"
+  if [ $end = Return ]; then wtype -s 150 -k Return; else kill -TERM "$SHOW_PID"; fi
+  rmdir "$TMPDIR"/ins*.jpg 2>/dev/null
+  wait_until 3 bash -c "! kill -0 $SHOW_PID 2>/dev/null"
+  rmdir "$TMPDIR"/ins*.jpg 2>/dev/null
+  ended "the error box, $end"
+  has_box && fail "$end: the box outlived the show"
 done
 
 echo "a second show on the same desktop ends at once"
