@@ -99,6 +99,7 @@ struct Listeners {
       }
     }
     o->done = true;
+    ++o->descriptions;
     c->OutputChanged();
   }
   static void Scale(void*, wl_output*, int32_t) {}
@@ -127,6 +128,7 @@ struct Listeners {
     Connection* c = Of(data);
     if (Output* o = Find(c, proxy)) {
       o->done = true;
+      ++o->descriptions;
       c->OutputChanged();
     }
   }

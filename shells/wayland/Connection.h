@@ -31,8 +31,9 @@ struct Output {
   uint32_t name = 0;  // the registry's name of the global
   wl_output* output = nullptr;
   zxdg_output_v1* xdg = nullptr;
-  pageview::Rect logical;  // where it lies on the desktop, in logical pixels
-  bool done = false;       // its description is complete
+  pageview::Rect logical;     // where it lies on the desktop, in logical pixels
+  bool done = false;          // its description is complete
+  uint32_t descriptions = 0;  // how often it has been described (again): a change
 };
 
 // What the seat reports. Positions are surface-local.

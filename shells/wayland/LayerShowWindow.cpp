@@ -176,11 +176,22 @@ void LayerShowWindow::Key(bool pressed) {
 
 void LayerShowWindow::KeyboardFocus(wl_surface* surface, bool entered) {
   // Only the show's own surface holds the keyboard; another client taking it (a locker, an
-  // error box) deactivates the show.
+  // error box) deactivates the show. A surface whose output goes loses the keyboard as it is
+  // closed: the show only moves. So the loss is judged once the events that came with it are
+  // handled.
   if (!outputs_ || surface != outputs_->ShowSurface()) return;
-  if (!running_ || entered == active_) return;
-  active_ = entered;
-  Dispatch(WM_ACTIVATE, entered ? WA_ACTIVE : WA_INACTIVE, 0);
+  has_keyboard_ = entered;
+  keyboard_surface_ = outputs_->ShowSurfaceNumber();
+  QTimer::singleShot(0, &context_, [this] { UpdateActivation(); });
+}
+
+void LayerShowWindow::UpdateActivation() {
+  if (!running_ || !outputs_ || keyboard_surface_ != outputs_->ShowSurfaceNumber() ||
+      outputs_->ShowSurfaceClosed())
+    return;
+  if (has_keyboard_ == active_) return;
+  active_ = has_keyboard_;
+  Dispatch(WM_ACTIVATE, active_ ? WA_ACTIVE : WA_INACTIVE, 0);
 }
 
 }  // namespace brelinde::wayland

@@ -76,6 +76,7 @@ class LayerShowWindow : public TFormWindow, public InputSink {
  private:
   void Dispatch(uint32_t msg, uint32_t wparam, int32_t lparam);
   void UpdateTimer();
+  void UpdateActivation();
   int32_t PointerLParam() const;
 
   TForm* form_ = nullptr;
@@ -85,6 +86,8 @@ class LayerShowWindow : public TFormWindow, public InputSink {
   bool maximized_ = false;
   bool running_ = false;
   bool active_ = false;
+  bool has_keyboard_ = false;
+  uint32_t keyboard_surface_ = 0;  // the show surface (ShowSurfaceNumber) has_keyboard_ is of
   bool quit_posted_ = false;
   bool close_requested_ = false;
   bool stopping_ = false;
@@ -92,6 +95,7 @@ class LayerShowWindow : public TFormWindow, public InputSink {
   int timer_interval_ = 0;
   bool timer_enabled_ = false;
   QTimer timer_;
+  QObject context_;  // deferred checks go with the window
 };
 
 }  // namespace brelinde::wayland

@@ -38,6 +38,7 @@ struct SurfaceListeners {
   }
   static void Closed(void* data, zwlr_layer_surface_v1*) {
     LayerSurface* s = Of(data);
+    s->closed_ = true;
     if (s->OnClosed) s->OnClosed();
   }
   static constexpr zwlr_layer_surface_v1_listener kLayer = {.configure = Configure,

@@ -33,6 +33,8 @@ class LayerSurface {
   // The output's place on the desktop when the surface was made.
   const pageview::Rect& Place() const { return place_; }
   bool Configured() const { return configured_; }
+  // The compositor has closed it (its output went away).
+  bool Closed() const { return closed_; }
   int Width() const { return width_; }
   int Height() const { return height_; }
 
@@ -94,6 +96,7 @@ class LayerSurface {
   std::function<void()> on_frame_;
   bool want_frame_ = false;
   bool configured_ = false;
+  bool closed_ = false;
   int width_ = 0, height_ = 0;
   Buffer buffers_[2];
   Pending damage_;  // for the compositor, since the last commit

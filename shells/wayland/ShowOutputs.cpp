@@ -44,9 +44,25 @@ void ShowOutputs::ArrangeLater() {
   QTimer::singleShot(0, &context_, [this] { Arrange(); });
 }
 
+void ShowOutputs::Closed(const LayerSurface& surface) {
+  for (const Output* o : connection_.Outputs()) {
+    if (o->name == surface.OutputName()) closed_.emplace_back(o->name, o->descriptions);
+  }
+  ArrangeLater();
+}
+
 void ShowOutputs::Arrange() {
   arrange_pending_ = false;
-  const std::vector<const Output*> outputs = connection_.Outputs();
+  std::vector<const Output*> outputs = connection_.Outputs();
+  std::erase_if(closed_, [&](const auto& c) {
+    return std::none_of(outputs.begin(), outputs.end(), [&](const Output* o) {
+      return o->name == c.first && o->descriptions == c.second;
+    });
+  });
+  std::erase_if(outputs, [&](const Output* o) {
+    return std::find(closed_.begin(), closed_.end(), std::pair{o->name, o->descriptions}) !=
+           closed_.end();
+  });
   std::vector<MonitorArea> areas;
   for (const Output* o : outputs) areas.push_back({o->logical, false});
   const ShowLayout layout = ArrangeShow(areas);
@@ -59,14 +75,15 @@ void ShowOutputs::Arrange() {
     return nullptr;
   };
   const auto on = [](const LayerSurface& s, const Output& o) {
-    return s.OutputName() == o.name && s.Place() == o.logical;
+    return !s.Closed() && s.OutputName() == o.name && s.Place() == o.logical;
   };
   const Output* primary = output_at(layout.primary);
   if (!show_surface_ || !on(*show_surface_, *primary)) {
     if (show_surface_) show_view_.RemoveSurface(show_surface_.get());
     show_surface_ = std::make_unique<LayerSurface>(connection_, *primary, true);
+    ++show_surfaces_made_;
     show_surface_->OnConfigure = [this] { ShowSurfaceSized(); };
-    show_surface_->OnClosed = [this] { ArrangeLater(); };
+    show_surface_->OnClosed = [this, s = show_surface_.get()] { Closed(*s); };
     if (lowered_) show_surface_->SetLowered(true);
     if (OnSurface) OnSurface(*show_surface_, 0);
   }
@@ -82,7 +99,7 @@ void ShowOutputs::Arrange() {
     auto mirror = std::make_unique<Mirror>();
     mirror->surface = std::make_unique<LayerSurface>(connection_, *o, false);
     mirror->surface->OnConfigure = [this, m = mirror.get()] { MirrorSized(*m); };
-    mirror->surface->OnClosed = [this] { ArrangeLater(); };
+    mirror->surface->OnClosed = [this, s = mirror->surface.get()] { Closed(*s); };
     if (lowered_) mirror->surface->SetLowered(true);
     if (OnSurface) OnSurface(*mirror->surface, static_cast<int>(kept.size()) + 1);
     kept.push_back(std::move(mirror));
@@ -176,6 +193,8 @@ std::optional<pageview::Rect> ShowOutputs::PlaceOf(const wl_surface* surface) co
 wl_surface* ShowOutputs::ShowSurface() const {
   return show_surface_ ? show_surface_->Surface() : nullptr;
 }
+
+bool ShowOutputs::ShowSurfaceClosed() const { return show_surface_ && show_surface_->Closed(); }
 
 void ShowOutputs::SetLowered(bool lowered) {
   lowered_ = lowered;

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "pageview/Frame.h"
@@ -39,6 +40,11 @@ class ShowOutputs {
   // Where surface lies on the desktop; nullopt for a surface that is not ours.
   std::optional<pageview::Rect> PlaceOf(const wl_surface* surface) const;
   wl_surface* ShowSurface() const;
+  // Counts the show's surfaces made: a surface's keyboard focus means something only while it is
+  // the show's.
+  uint32_t ShowSurfaceNumber() const { return show_surfaces_made_; }
+  // The compositor closed the show's surface: it is about to move to another output.
+  bool ShowSurfaceClosed() const;
   size_t MirrorCount() const { return mirrors_.size(); }
   // While an error box is open every surface lies below the windows, without the keyboard.
   void SetLowered(bool lowered);
@@ -57,6 +63,7 @@ class ShowOutputs {
   void Refit(SurfaceView& view, int width, int height) const;
   void PlaceView(SurfaceView& view, int width, int height) const;
   void ArrangeLater();
+  void Closed(const LayerSurface& surface);
 
   Connection& connection_;
   LayerShowWindow& window_;
@@ -67,6 +74,10 @@ class ShowOutputs {
   int show_width_ = 0, show_height_ = 0;
   bool lowered_ = false;
   bool arrange_pending_ = false;
+  uint32_t show_surfaces_made_ = 0;
+  // Outputs whose surface the compositor closed (disabled, not gone), with the description they
+  // had then: left out until they are described anew.
+  std::vector<std::pair<uint32_t, uint32_t>> closed_;
   QObject context_;  // the deferred arrangement goes with this object
 };
 

@@ -62,10 +62,9 @@ passes() {
 check_output_soon() {
   local end=$((SECONDS + 5))
   while [ $SECONDS -lt $end ]; do
-    screenshot || return
-    passes check_monitor "$@" && break
+    passes screenshot && passes check_monitor "$@" && break
   done
-  check_monitor "$@"
+  screenshot && check_monitor "$@"
 }
 
 set_values() {
