@@ -19,6 +19,13 @@
 #include "platform/qt/X11Windows.h"
 
 namespace brelinde {
+namespace {
+
+// Qt's Wayland platform: no grabs (the compositor gives input to the window it shows), and a
+// window covers an output only as a full-screen one.
+bool OnWayland() { return QGuiApplication::platformName().startsWith(QLatin1String("wayland")); }
+
+}  // namespace
 
 // Watches the preview's host window and reports its destruction.
 class THostWindowWatch {
@@ -123,7 +130,11 @@ void TShowWindow::CreateNativeWindow() {
 void TShowWindow::ShowModal() {
   if (quit_posted_) return;  // stopped before it was shown
   CreateNativeWindow();
-  show();
+  if (OnWayland() && maximized_ && params_.WndParent == 0) {
+    showFullScreen();
+  } else {
+    show();
+  }
   raise();
   activateWindow();
   setFocus(Qt::ActiveWindowFocusReason);
@@ -226,6 +237,7 @@ void TShowWindow::SetCapture() {
 }
 
 void TShowWindow::UpdateGrab() {
+  if (OnWayland()) return;
   if (WantsGrab()) {
     grabMouse();
     grabKeyboard();

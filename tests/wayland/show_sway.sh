@@ -189,6 +189,27 @@ running || fail "the first show ended"
 wtype -s 150 a
 ended "a key after the second show"
 
+# What runs where the compositor offers no layer-shell: the toolkit's show through Qt's Wayland
+# platform (reached here through the X11 choice with Qt told to use Wayland, as on a desktop whose
+# DISPLAY is XWayland's): a full-screen window on the first output.
+echo "the toolkit's show on Qt's Wayland platform, full screen"
+start_xvfb 640x480
+set_values
+BRELINDE_PLATFORM=x11 QT_QPA_PLATFORM=wayland "$BIN" /s 2>"$WORK/stderr" &
+SHOW_PID=$!
+if wait_until 10 shows_slide; then
+  wait_until 3 bash -c "swaymsg -t get_tree | grep -A12 '\"name\": \"Brelinde\"' | grep -q '\"fullscreen_mode\": 1'" ||
+    fail "the toolkit's show is no full-screen window"
+  check_output_soon "HEADLESS-1, the toolkit's window" 1280 720 0 0
+  wtype -s 150 a
+  ended "a key in the toolkit's show"
+else
+  fail "the toolkit's show: no picture within 10 s"
+fi
+kill "$XVFB_PID" && wait "$XVFB_PID" 2>/dev/null
+XVFB_PID=
+unset DISPLAY
+
 echo "two outputs, and one added during the show"
 swaymsg create_output >/dev/null || fail "no second output"
 pointer to 1500 300 2304x768

@@ -6,6 +6,7 @@
 
 SWAY_USER=brelinde-sway
 SWAY_PID=
+SWAY_PROC=  # the compositor's own process (SWAY_PID may be runuser's)
 SWAY_RUN="$WORK/sway"
 
 # start_sway CONFIG_LINE...: the compositor with these lines of configuration; returns once its
@@ -31,6 +32,7 @@ start_sway() {
   SWAYSOCK=$(echo "$SWAY_RUN"/sway-ipc.*.sock)
   export SWAYSOCK
   wait_until 10 swaymsg -t get_outputs >/dev/null 2>&1 || { echo "sway does not answer"; exit 1; }
+  SWAY_PROC=$(pgrep -x -P "$SWAY_PID" sway || echo "$SWAY_PID")
 }
 
 # runuser ends with the compositor; the runuser process is the one we started.
