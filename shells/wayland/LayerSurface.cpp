@@ -128,10 +128,10 @@ void LayerSurface::Show(const pageview::Frame* frame, int x, int y,
   Commit();
 }
 
-void LayerSurface::RequestFrame(std::function<void()> on_frame) {
+void LayerSurface::RequestFrame(std::function<void()> on_frame, bool show_follows) {
   on_frame_ = std::move(on_frame);
   want_frame_ = true;
-  Commit();
+  if (!show_follows) Commit();
 }
 
 void LayerSurface::SetLowered(bool lowered) {

@@ -42,8 +42,9 @@ class LayerSurface {
   // changed of it since the last call, in the frame's coordinates. The frame must live until the
   // next call.
   void Show(const pageview::Frame* frame, int x, int y, const pageview::Damage& damage);
-  // Calls on_frame once, when the compositor would like the next frame.
-  void RequestFrame(std::function<void()> on_frame);
+  // Calls on_frame once, when the compositor would like the next frame. The request goes with
+  // the next commit: at once, or with the next Show when show_follows.
+  void RequestFrame(std::function<void()> on_frame, bool show_follows = false);
   // Forgets the function RequestFrame was given (its owner goes).
   void CancelFrame() { on_frame_ = nullptr; }
   // While an error box is open: below the windows, without the keyboard.

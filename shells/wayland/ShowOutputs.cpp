@@ -200,6 +200,9 @@ void ShowOutputs::SetLowered(bool lowered) {
   lowered_ = lowered;
   if (show_surface_) show_surface_->SetLowered(lowered);
   for (const auto& m : mirrors_) m->surface->SetLowered(lowered);
+  // The box comes on another connection: the compositor must have let go of the keyboard before
+  // it maps the box, or the box maps without the keyboard.
+  if (lowered) connection_.Roundtrip();
 }
 
 }  // namespace brelinde::wayland

@@ -119,25 +119,23 @@ void SurfaceView::UpdateGeometry() {
 
 void SurfaceView::OnResult(pageview::RenderResult result) {
   if (!engine_.Accept(std::move(result), Now())) return;
+  // One commit carries the frame and the request for the next.
+  if (engine_.Animating()) RequestFrame(true);
   Present(engine_.Changed());
   if (OnPageShown) OnPageShown();
-  if (engine_.Animating()) RequestFrame();
 }
 
-void SurfaceView::RequestFrame() {
+void SurfaceView::RequestFrame(bool show_follows) {
   if (surfaces_.empty()) return;
-  surfaces_.front()->RequestFrame([this] { NextFrame(); });
+  surfaces_.front()->RequestFrame([this] { NextFrame(); }, show_follows);
 }
 
 void SurfaceView::NextFrame() {
   if (!engine_.Animating()) return;
   const bool playing = engine_.Advance(Now());
+  if (playing) RequestFrame(true);
   Present(engine_.Changed());
-  if (playing) {
-    RequestFrame();
-  } else if (OnTransitionFinished) {
-    OnTransitionFinished();
-  }
+  if (!playing && OnTransitionFinished) OnTransitionFinished();
 }
 
 void SurfaceView::Present(const pageview::Damage& damage) {

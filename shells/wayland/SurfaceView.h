@@ -66,7 +66,9 @@ class SurfaceView : public TWebBrowserView {
   static double Now();
   void UpdateGeometry();
   void OnResult(pageview::RenderResult result);
-  void RequestFrame();
+  // Asks the first surface for the next frame; show_follows: with the commit of a frame shown
+  // right after.
+  void RequestFrame(bool show_follows = false);
   void NextFrame();
   // Hands what shows to every surface; damage is what changed of it.
   void Present(const pageview::Damage& damage);

@@ -103,7 +103,10 @@ ended() {
 still_running() {
   wait_until 1 bash -c "! kill -0 $SHOW_PID 2>/dev/null" && fail "$1 ended the show"
 }
-black() { grim "$SHOT" && [ "$(region_max 1280x720+0+0)" = 0 ]; }
+# The first output black in a screenshot taken while the page is still the blank one.
+black() {
+  has_page && ! shows_slide && grim "$SHOT" && ! shows_slide && [ "$(region_max 1280x720+0+0)" = 0 ]
+}
 
 start_sway 'output HEADLESS-1 resolution 1280x720 position 0 0' \
   'output HEADLESS-2 resolution 1024x768 position 1280 0' \
@@ -115,7 +118,6 @@ pointer to 640 360 1280x720
 start_show
 wait_until 10 has_page || fail "no page file"
 wait_until 3 black || fail "the black page did not show"
-shows_slide && fail "the slide came before the black page could be seen"
 if wait_until 10 shows_slide; then
   check_output_soon "HEADLESS-1" 1280 720 0 0
   # The pointer lay under the surface as it appeared: that alone is no input.
@@ -225,6 +227,18 @@ if wait_until 10 shows_slide; then
 else
   fail "no picture within 10 s"
 fi
+
+echo "the dialog through Qt's Wayland platform; a preview says it needs an X server"
+"$BIN" /c 2>"$WORK/stderr" &
+DIALOG_PID=$!
+wait_until 10 bash -c "swaymsg -t get_tree | grep -q '\"app_id\": \"brelinde\"'" ||
+  fail "no dialog on sway: $(cat "$WORK/stderr")"
+kill "$DIALOG_PID"
+wait "$DIALOG_PID" 2>/dev/null
+"$BIN" /p 123 2>"$WORK/stderr"
+code=$?
+[ "$code" = 1 ] || fail "/p without an X server: exit code $code"
+grep -qF "X11-Fenster 123" "$WORK/stderr" || fail "/p without an X server: $(cat "$WORK/stderr")"
 
 echo "swayidle starts the show"
 stop_stray_show
