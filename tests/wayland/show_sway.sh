@@ -208,6 +208,17 @@ if wait_until 10 shows_slide; then
 else
   fail "the toolkit's show: no picture within 10 s"
 fi
+
+echo "a compositor that cannot be reached: one line on stderr, the show on X11"
+set_values
+WAYLAND_DISPLAY="$WORK/no-compositor" "$BIN" /s 2>"$WORK/stderr" &
+SHOW_PID=$!
+wait_until 10 has_page || fail "no show on X11: $(cat "$WORK/stderr")"
+grep -qF "Wayland-Compositor \"$WORK/no-compositor\" ist nicht erreichbar" "$WORK/stderr" ||
+  fail "no line on stderr: $(cat "$WORK/stderr")"
+wait_until 5 bash -c "xwininfo -root -children | grep -q '\"Brelinde\"'" || fail "no show window on X11"
+xdotool key a
+ended "a key in the X11 show"
 kill "$XVFB_PID" && wait "$XVFB_PID" 2>/dev/null
 XVFB_PID=
 unset DISPLAY
