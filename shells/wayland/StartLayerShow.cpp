@@ -159,7 +159,9 @@ void RunLayerShow(Connection& connection) {
     connection.SetInputSink(&window);
     connection.HideCursor();
     connection.Watch([o = outputs.get()] { o->Arrange(); }, EndWithoutCompositor);
-    // Qt ends the process through exit() when its own connection breaks.
+    // Qt ends the process when its own connection breaks: through exit() in some versions (the
+    // values are put back here), through _exit() in others (the journal puts them back at the
+    // next start).
     static const bool end_registered = std::atexit([] {
                                          if (Vazuror) EndWithoutCompositor();
                                        }) == 0;

@@ -265,5 +265,31 @@ wait_until 3 bash -c "! pgrep -f '^$BIN /s' >/dev/null" || fail "a key did not e
 stop_swayidle
 temp_folder_empty || fail "swayidle: temp files left: $(ls "$TMPDIR")"
 
+# A show that dies leaves its values and files to the next start of the program, whatever its
+# mode: here a preview, which then says that it needs an X server.
+next_start_puts_back() {
+  "$BIN" /p 1 2>/dev/null
+  temp_folder_empty || fail "$1: temp files left: $(ls "$TMPDIR")"
+  values_as_before "$1"
+}
+
+echo "a show killed: the next start puts everything back"
+start_show
+wait_until 10 shows_slide || fail "no picture within 10 s"
+kill -9 "$SHOW_PID"
+wait "$SHOW_PID" 2>/dev/null
+SHOW_PID=
+expect_value "killed" "$MAIN_KEY" Page_Transitions "$(dword_hex 1)"
+next_start_puts_back "after SIGKILL"
+
+# The toolkit ends the process at once when its own connection breaks.
+echo "the compositor gone during a show: the next start puts everything back"
+start_show
+wait_until 10 shows_slide || fail "no picture within 10 s"
+stop_sway
+wait_end
+[ "$CODE" != timeout ] || fail "the compositor gone: the show runs on"
+next_start_puts_back "the compositor gone"
+
 [ $FAIL = 0 ] && echo "wayland show: all passed"
 exit $FAIL
