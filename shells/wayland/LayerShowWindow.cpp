@@ -4,7 +4,6 @@
 #include <QCoreApplication>
 #include <cstdio>
 
-#include "platform/qt/Application.h"
 #include "protocol/ScreenSaver.h"
 #include "shells/wayland/ShowOutputs.h"
 
@@ -80,20 +79,20 @@ void LayerShowWindow::Dispatch(uint32_t msg, uint32_t wparam, int32_t lparam) {
 }
 
 void LayerShowWindow::ShowError(const std::exception& e) {
-  if (stopping_) {
+  if (stopping_ || !show_error_box_) {
     std::fprintf(stderr, "brelinde: %s\n", e.what());
     return;
   }
   // The box is a window: it shows over the surfaces only once they lie below the windows.
   if (outputs_) outputs_->SetLowered(true);
-  TApplication::ShowExceptionOver(e, nullptr);
+  show_error_box_(e);
   if (outputs_) outputs_->SetLowered(false);
 }
 
 void LayerShowWindow::Stop(const std::function<void()>& finish) {
   stopping_ = true;
   Guarded(finish);
-  TApplication::CloseErrorBoxes();
+  if (close_error_boxes_) close_error_boxes_();
   PostQuitMessage(0);
 }
 

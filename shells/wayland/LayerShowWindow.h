@@ -9,6 +9,7 @@
 #include <exception>
 #include <functional>
 #include <optional>
+#include <utility>
 
 #include "platform/Forms.h"
 #include "shells/wayland/Connection.h"
@@ -24,6 +25,11 @@ class LayerShowWindow : public TFormWindow, public InputSink {
 
   void SetForm(TForm* form) { form_ = form; }
   void SetOutputs(ShowOutputs* outputs) { outputs_ = outputs; }
+  // The toolkit's error box (returns when answered) and the close of every box that is open.
+  void SetErrorBoxes(std::function<void(const std::exception&)> show, std::function<void()> close) {
+    show_error_box_ = std::move(show);
+    close_error_boxes_ = std::move(close);
+  }
   // The show's output has this size now.
   void SetScreenSize(int width, int height);
 
@@ -80,6 +86,8 @@ class LayerShowWindow : public TFormWindow, public InputSink {
   int32_t PointerLParam() const;
 
   TForm* form_ = nullptr;
+  std::function<void(const std::exception&)> show_error_box_;
+  std::function<void()> close_error_boxes_;
   ShowOutputs* outputs_ = nullptr;
   int left_ = 0, top_ = 0, width_ = 0, height_ = 0;
   int screen_width_ = 0, screen_height_ = 0;

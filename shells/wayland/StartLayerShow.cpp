@@ -13,8 +13,7 @@
 #include <string>
 
 #include "platform/Errors.h"
-#include "platform/PosixSystem.h"
-#include "platform/qt/Application.h"
+#include "platform/posix/PosixSystem.h"
 #include "protocol/ScreenSaver.h"
 #include "shells/wayland/Connection.h"
 #include "shells/wayland/LayerShowWindow.h"
@@ -119,7 +118,7 @@ void EndWithoutCompositor() {
   ::_exit(1);
 }
 
-void RunLayerShow(Connection& connection) {
+void RunLayerShow(Connection& connection, const ToolkitShell& toolkit) {
   StopSignals stop_signals;
   // Qt's boxes go to the same desktop.
   ::setenv("QT_QPA_PLATFORM", "wayland;xcb", 0);
@@ -127,9 +126,9 @@ void RunLayerShow(Connection& connection) {
     TExceptionHandler previous = ApplicationExceptionHandler();
     ~HandlerScope() { SetApplicationExceptionHandler(previous); }
   } handler_scope;
-  std::unique_ptr<TApplication> app;
-  if (!QApplication::instance()) app = std::make_unique<TApplication>();
+  const std::shared_ptr<void> app = toolkit.make_application();
   LayerShowWindow window;
+  window.SetErrorBoxes(toolkit.show_error, toolkit.close_error_boxes);
   LayerShowSystem system(window);
   SetSaverRunning(true);
   Sys().ShowCursor(false);
@@ -197,7 +196,7 @@ bool WaylandWanted() {
   return !(platform && std::string_view(platform) == "x11" && x11 && *x11);
 }
 
-bool StartWaylandShow(const std::function<void()>& start_toolkit_show) {
+bool StartWaylandShow(const ToolkitShell& toolkit) {
   std::unique_ptr<Connection> connection = Connection::Open();
   if (!connection) {
     std::fprintf(stderr, "brelinde: %s\n",
@@ -210,10 +209,10 @@ bool StartWaylandShow(const std::function<void()>& start_toolkit_show) {
     std::fprintf(stderr, "brelinde: %s\n", msg::kNoLayerShell.data());
     connection.reset();
     ::setenv("QT_QPA_PLATFORM", "wayland", 1);
-    start_toolkit_show();
+    toolkit.start_show();
     return true;
   }
-  RunLayerShow(*connection);
+  RunLayerShow(*connection, toolkit);
   return true;
 }
 
