@@ -27,6 +27,13 @@ void SetApplicationArguments(int argc, char** argv) {
   g_argv = argv;
 }
 
+void UseDevicePixels() {
+  for (const char* name : {"QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS", "QT_DEVICE_PIXEL_RATIO",
+                           "QT_AUTO_SCREEN_SCALE_FACTOR"})
+    ::unsetenv(name);
+  ::setenv("QT_ENABLE_HIGHDPI_SCALING", "0", 1);
+}
+
 bool DisplayAvailable(std::string* why) {
   const char* platform = std::getenv("QT_QPA_PLATFORM");
   if (platform && *platform && std::string_view(platform).substr(0, 3) != "xcb") return true;

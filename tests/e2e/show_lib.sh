@@ -1,7 +1,8 @@
 # Shared by the end-to-end runs of the real program (sourced): an Xvfb of our own on a free display, a temp
 # folder and a hive of our own, the registry values, and the pages the show must write.
-# Needs: REG (the hive editor) set by the caller. FAIL, CODE and the key names are the callers'.
-# shellcheck shell=bash disable=SC2034
+# Needs: REG (the hive editor) set by the caller, and SLIDES for the screenshots. FAIL, CODE and
+# the key names are the callers'.
+# shellcheck shell=bash disable=SC2034,SC2153  # the callers set SLIDES and read what is set here
 
 FAIL=0
 fail() { echo "FAIL: $*"; FAIL=1; }
@@ -115,4 +116,95 @@ wait_end() {
   wait "$SHOW_PID"
   CODE=$?
   SHOW_PID=
+}
+
+# ---- Screens ---------------------------------------------------------------------------------
+
+# Screenshots of the show compared with the slide as ImageMagick fits it. SLIDES (the slides
+# folder) is the caller's.
+
+SHOT="$WORK/shot.png"
+# screenshot: the root window during a still picture, at least half a second after its page was
+# written (the views have rendered it), and SLIDE set to that picture.
+screenshot() {
+  local page written
+  for _ in 1 2 3; do
+    page=$(page_file)
+    written=$(date -r "$page" +%s%N)
+    while [ $(($(date +%s%N) - written)) -lt 500000000 ]; do sleep 0.1; done
+    current_slide || return
+    # The capture is quick; the conversion may take seconds and comes after the check.
+    xwd -root -silent >"$WORK/shot.xwd"
+    if [ "$(date -r "$page" +%s%N)" = "$written" ]; then
+      convert xwd:"$WORK/shot.xwd" "$SHOT"
+      return 0
+    fi
+  done
+  fail "no still picture for a screenshot"
+}
+# region_max GEOMETRY: the brightest value in that part of the screenshot (0: all black).
+region_max() { convert "$SHOT" -crop "$1" +repage -colorspace gray -format '%[max]' info:; }
+# The slide shown, from the picture file: its name and size.
+current_slide() {
+  local picture f
+  picture=$(sed -n 's/.*<img src="\([^"]*\)".*/\1/p' "$(page_file)")
+  for f in "$SLIDES"/slide*.jpg; do
+    if cmp -s "$f" "$picture"; then
+      SLIDE=$f
+      SLIDE_SIZE=$(identify -format '%wx%h' "$f")
+      return 0
+    fi
+  done
+  fail "the picture file is none of the slides"
+  return 1
+}
+
+# check_monitor NAME W H X Y: in the screenshot, the monitor at X,Y of W x H shows the slide
+# fitted on black (the bars black, the picture the slide's) and nothing of the desktop. The
+# picture's place goes to FITTED (WxH+X+Y).
+check_monitor() {
+  local name=$1 w=$2 h=$3 x=$4 y=$5 pw ph fw fh px py
+  pw=${SLIDE_SIZE%x*} ph=${SLIDE_SIZE#*x}
+  # Fitted to the height when the picture at the monitor's height is narrower than it.
+  if [ $(((2 * h * pw + ph) / (2 * ph))) -lt "$w" ]; then
+    fh=$h fw=$(((2 * h * pw + ph) / (2 * ph)))
+  else
+    fw=$w fh=$(((2 * w * ph + pw) / (2 * pw)))
+  fi
+  px=$((x + (w - fw) / 2)) py=$((y + (h - fh) / 2))
+  FITTED="${fw}x${fh}+${px}+${py}"
+  # The bars, two pixels away from the picture's edges.
+  if [ "$fw" -lt "$w" ]; then
+    [ "$(region_max "$((px - x - 2))x${h}+${x}+${y}")" = 0 ] || fail "$name: left bar not black"
+    [ "$(region_max "$((x + w - px - fw - 2))x${h}+$((px + fw + 2))+${y}")" = 0 ] || fail "$name: right bar not black"
+  fi
+  if [ "$fh" -lt "$h" ]; then
+    [ "$(region_max "${w}x$((py - y - 2))+${x}+${y}")" = 0 ] || fail "$name: top bar not black"
+    [ "$(region_max "${w}x$((y + h - py - fh - 2))+${x}+$((py + fh + 2))")" = 0 ] || fail "$name: bottom bar not black"
+  fi
+  # The picture: the slide scaled to its place, give or take the scaling's rounding.
+  local diff
+  diff=$(convert "$SHOT" -crop "${fw}x${fh}+${px}+${py}" +repage \( "$SLIDE" -resize "${fw}x${fh}!" \) \
+    -compose difference -composite -colorspace gray -format '%[fx:mean]' info:)
+  awk -v d="$diff" 'BEGIN { exit !(d < 0.03) }' ||
+    fail "$name: the picture at ${fw}x${fh}+${px}+${py} is not $(basename "$SLIDE") (mean difference $diff)"
+  echo "  $name: $(basename "$SLIDE") fitted at ${fw}x${fh}+${px}+${py}, mean difference $diff"
+}
+
+# start_show: the full-screen show with a cut between pictures (screenshots need a still picture),
+# up to its first picture.
+start_show() {
+  reg_clear
+  "$REG" add 'HKCU\Software\Kaltvor\Kaltvor - Brelinde' /v Effect /t REG_DWORD /d 4294967295 /f >/dev/null
+  "$BIN" /s 2>"$WORK/stderr" &
+  SHOW_PID=$!
+  wait_until 10 shows_slide || { fail "no picture within 10 s"; return 1; }
+}
+
+# end_with_key: a key ends the show cleanly.
+end_with_key() {
+  xdotool key a
+  wait_end
+  [ "$CODE" = 0 ] || fail "exit code $CODE; stderr: $(cat "$WORK/stderr")"
+  temp_folder_empty || fail "temp files left: $(ls "$TMPDIR")"
 }
