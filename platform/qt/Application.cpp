@@ -1,6 +1,9 @@
 #include "platform/qt/Application.h"
 
 #include <X11/Xlib.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QMessageBox>
 #include <algorithm>
@@ -49,7 +52,27 @@ bool DisplayAvailable(std::string* why) {
   return false;
 }
 
-TApplication::TApplication() : QApplication(g_argc, g_argv) {
+namespace {
+// Without XDG_RUNTIME_DIR the toolkit makes "runtime-<user>" in the temp folder at start-up (to
+// look for a Wayland display there): its name when it is not there yet, else empty.
+std::string RuntimeFolderToolkitMakes() {
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (runtime && *runtime) return {};
+  const char* temp = std::getenv("TMPDIR");
+  std::string folder = temp && *temp ? temp : "/tmp";
+  const passwd* user = ::getpwuid(::getuid());
+  folder += "/runtime-" + (user ? std::string(user->pw_name) : std::to_string(::getuid()));
+  struct stat st {};
+  return ::lstat(folder.c_str(), &st) == 0 ? std::string() : folder;
+}
+}  // namespace
+
+TApplication::TApplication() : TApplication(RuntimeFolderToolkitMakes()) {}
+
+TApplication::TApplication(const std::string& runtime_folder) : QApplication(g_argc, g_argv) {
+  // Nothing of ours stays in the temp folder; the folder goes only while empty, so another
+  // program that has come to use it meanwhile keeps it.
+  if (!runtime_folder.empty()) ::rmdir(runtime_folder.c_str());
   // No display name: the toolkit would append it to every window's caption, and a caption is
   // shown exactly as the window sets it.
   setApplicationName(kApplicationTitle);

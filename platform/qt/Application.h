@@ -31,6 +31,9 @@ class TApplication : public QApplication {
   static void ShowExceptionOver(const std::exception& e, QWidget* above);
   // Closes every error box that is open (their runs return), for an end that waits for no one.
   static void CloseErrorBoxes();
+
+ private:
+  explicit TApplication(const std::string& runtime_folder);
 };
 
 // Start-up's error report: on stderr, and in a box titled "Anwendungsfehler" where a display is.

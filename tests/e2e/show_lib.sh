@@ -8,18 +8,30 @@ FAIL=0
 fail() { echo "FAIL: $*"; FAIL=1; }
 
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/brelinde-e2e-XXXXXX")
-# The toolkit puts its runtime folder into TMPDIR when XDG_RUNTIME_DIR is unset: give it its own.
-export TMPDIR="$WORK/tmp" XDG_CONFIG_HOME="$WORK/config" XDG_RUNTIME_DIR="$WORK/runtime"
+# Without XDG_RUNTIME_DIR, as on many a desktop, the toolkit makes its runtime folder in TMPDIR: the
+# program must not leave it there (see cleanup). The test tools built on the toolkit get their own.
+export TMPDIR="$WORK/tmp" XDG_CONFIG_HOME="$WORK/config"
+unset XDG_RUNTIME_DIR
+TOOL_RUNTIME="$WORK/runtime"
 mkdir -p "$TMPDIR" "$XDG_CONFIG_HOME"
-mkdir -m 700 "$XDG_RUNTIME_DIR"
+mkdir -m 700 "$TOOL_RUNTIME"
+# qt_tool COMMAND...: a test tool that uses the toolkit, with a runtime folder of its own.
+qt_tool() { XDG_RUNTIME_DIR="$TOOL_RUNTIME" "$@"; }
 HIVE="$XDG_CONFIG_HOME/brelinde/registry.db"
 unset QT_QPA_PLATFORM
 XVFB_PID=
 
+# The leftovers every run checks at its end: the toolkit's runtime folder in the temp folder.
 cleanup() {
   [ -n "${SHOW_PID:-}" ] && kill -9 "$SHOW_PID" 2>/dev/null
   [ -n "${XVFB_PID:-}" ] && kill "$XVFB_PID" 2>/dev/null && wait "$XVFB_PID" 2>/dev/null
+  local left
+  left=$(find "$TMPDIR" -maxdepth 1 -name 'runtime-*' -printf '%f ' 2>/dev/null)
   rm -rf "$WORK"
+  if [ -n "$left" ]; then
+    echo "FAIL: left in the temp folder: $left"
+    exit 1
+  fi
 }
 trap cleanup EXIT
 
