@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <QMessageBox>
+#include <QTimer>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +15,7 @@
 
 #include "platform/Errors.h"
 #include "platform/Forms.h"
+#include "platform/qt/X11Windows.h"
 
 namespace brelinde {
 namespace {
@@ -101,6 +103,16 @@ void TApplication::ShowExceptionOver(const std::exception& e, QWidget* above) {
   QMessageBox box(QMessageBox::Critical, kApplicationTitle, QString::fromUtf8(e.what()),
                   QMessageBox::Ok, above);
   if (above) box.setWindowFlag(Qt::WindowStaysOnTopHint);
+  // A window manager stacks the box among the windows it manages, and all of those lie below an
+  // unmanaged full-screen show: the show steps down below the box (its frame) while the box is
+  // open. Checked again and again, as a manager may restack its windows at any time.
+  QTimer keep_below;
+  if (above && above->windowFlags().testFlag(Qt::X11BypassWindowManagerHint)) {
+    QObject::connect(&keep_below, &QTimer::timeout, &box, [&] {
+      if (box.isVisible()) StackBelow(above->winId(), box.winId());
+    });
+    keep_below.start(100);
+  }
   auto& open = OpenErrorBoxes();
   open.push_back(&box);
   box.exec();

@@ -91,6 +91,26 @@ void TitleAndBorderOnly(WId window) {
   XFlush(display);
 }
 
+void StackBelow(WId window, WId other) {
+  Display* display = X11Display();
+  if (!display) return;
+  X11ErrorTrap trap(display);
+  Window top = static_cast<Window>(other);
+  for (;;) {
+    Window root = None, parent = None, *children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(display, top, &root, &parent, &children, &count)) return;
+    if (children) XFree(children);
+    if (parent == root || parent == None) break;
+    top = parent;
+  }
+  XWindowChanges changes{};
+  changes.sibling = top;
+  changes.stack_mode = Below;
+  XConfigureWindow(display, static_cast<Window>(window), CWSibling | CWStackMode, &changes);
+  trap.Failed();
+}
+
 X11DestroyWatch::X11DestroyWatch(uint32_t window) : window_(window) {
   display_ = XOpenDisplay(nullptr);
   if (!display_) return;

@@ -50,6 +50,19 @@ start_xvfb() {
   export DISPLAY
 }
 
+# start_openbox / stop_openbox: the window manager openbox on our display, up once it announces
+# itself on the root window. stop_openbox is also for the caller's EXIT trap.
+OPENBOX_PID=
+start_openbox() {
+  openbox --sm-disable >"$WORK/openbox.log" 2>&1 &
+  OPENBOX_PID=$!
+  wait_until 10 bash -c "xprop -root _OB_VERSION | grep -q '='" || fail "openbox did not start"
+}
+stop_openbox() {
+  [ -n "$OPENBOX_PID" ] && kill "$OPENBOX_PID" 2>/dev/null && wait "$OPENBOX_PID" 2>/dev/null
+  OPENBOX_PID=
+}
+
 # wait_until SECONDS COMMAND...: true as soon as the command succeeds.
 wait_until() {
   local limit=$1; shift

@@ -10,11 +10,6 @@ set -u
 BIN=$1 REG=$2 SLIDES=$3 DESK_TOOL=$4
 . "$(dirname "$0")/show_lib.sh"
 
-OPENBOX_PID=
-stop_openbox() {
-  [ -n "$OPENBOX_PID" ] && kill "$OPENBOX_PID" 2>/dev/null && wait "$OPENBOX_PID" 2>/dev/null
-  OPENBOX_PID=
-}
 trap 'stop_openbox; close_desk; cleanup' EXIT
 
 DESK_PIDS=() DESK_FDS=()
@@ -73,9 +68,7 @@ xrandr --setmonitor first 1920/508x1080/286+0+0 screen >/dev/null
 xrandr --setmonitor second 1024/270x768/203+1920+200 none >/dev/null
 xrandr --output screen --primary
 export HOME="$WORK"
-openbox --sm-disable >"$WORK/openbox.log" 2>&1 &
-OPENBOX_PID=$!
-wait_until 10 bash -c "xprop -root _OB_VERSION | grep -q '='" || fail "openbox did not start"
+start_openbox
 
 echo "two monitors under openbox, with a panel and another window"
 desk_window 0 0 1920 40 00FF01 panel
