@@ -96,6 +96,14 @@ std::vector<QMessageBox*>& OpenErrorBoxes() {
   static std::vector<QMessageBox*> boxes;
   return boxes;
 }
+
+// Runs the box until it is answered or CloseErrorBoxes closes it.
+void RunErrorBox(QMessageBox& box) {
+  auto& open = OpenErrorBoxes();
+  open.push_back(&box);
+  box.exec();
+  open.erase(std::remove(open.begin(), open.end(), &box), open.end());
+}
 }  // namespace
 
 void TApplication::ShowExceptionOver(const std::exception& e, QWidget* above) {
@@ -113,10 +121,24 @@ void TApplication::ShowExceptionOver(const std::exception& e, QWidget* above) {
     });
     keep_below.start(100);
   }
-  auto& open = OpenErrorBoxes();
-  open.push_back(&box);
-  box.exec();
-  open.erase(std::remove(open.begin(), open.end(), &box), open.end());
+  RunErrorBox(box);
+}
+
+void TApplication::ShowExceptionInside(const std::exception& e, QWidget* window) {
+  std::fprintf(stderr, "brelinde: %s\n", e.what());
+  QMessageBox box(QMessageBox::Critical, kApplicationTitle, QString::fromUtf8(e.what()),
+                  QMessageBox::Ok, window);
+  // A widget of the window, on the application's colours (not the show's black), in the middle.
+  box.setWindowFlags(Qt::Widget);
+  QPalette colours = QApplication::palette();
+  colours.setResolveMask(~QPalette::ResolveMask(0));  // every role set: none from the show
+  box.setPalette(colours);
+  box.setAutoFillBackground(true);
+  box.adjustSize();
+  box.move(std::max(0, (window->width() - box.width()) / 2),
+           std::max(0, (window->height() - box.height()) / 2));
+  box.raise();
+  RunErrorBox(box);
 }
 
 void TApplication::CloseErrorBoxes() {

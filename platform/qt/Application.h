@@ -29,6 +29,8 @@ class TApplication : public QApplication {
   static void ShowException(const std::exception& e) { ShowExceptionOver(e, nullptr); }
   // The same box, belonging to the window above (when not null) and in front of it.
   static void ShowExceptionOver(const std::exception& e, QWidget* above);
+  // The same box drawn inside window, for a window that nothing else can be seen above.
+  static void ShowExceptionInside(const std::exception& e, QWidget* window);
   // Closes every error box that is open (their runs return), for an end that waits for no one.
   static void CloseErrorBoxes();
 

@@ -37,6 +37,10 @@ void TitleAndBorderOnly(WId window);
 // is no X11 or when either window is gone.
 void StackBelow(WId window, WId other);
 
+// True when the window lies inside an unmanaged (override-redirect) top-level window, as in a
+// screen locker's: nothing that a window manager stacks can be seen above it.
+bool InsideUnmanagedWindow(WindowHandle window);
+
 // Watches a foreign window for its destruction, on a connection of its own.
 class X11DestroyWatch {
  public:

@@ -67,20 +67,13 @@ error_box() {
 }
 has_box() { error_box >/dev/null; }
 grab_free() { [ "$("$PROBE" grab)" = free ]; }
-# box_seen WHAT: the screen shows the box: where the box lies, the light face of a box with dark
-# text on it, not the show's black.
+# box_seen WHAT: the screen shows the box where the box lies.
 box_seen() {
-  local box geometry mean dark
+  local box geometry
   box=$(error_box) || { fail "$1: no box to look at"; return 1; }
   geometry=$(xwininfo -id "$box" | awk '/Absolute upper-left X/ { x = $NF } /Absolute upper-left Y/ { y = $NF }
     /  Width:/ { w = $NF } /  Height:/ { h = $NF } END { print w "x" h "+" x "+" y }')
-  import -window root -crop "$geometry" +repage -colorspace gray "$WORK/box.png"
-  # The mean brightness, and the share of dark pixels (the text and the icon's outline).
-  mean=$(convert "$WORK/box.png" -format '%[fx:mean]' info:)
-  dark=$(convert "$WORK/box.png" -threshold 25% -negate -format '%[fx:mean]' info:)
-  awk -v m="$mean" -v d="$dark" 'BEGIN { exit !(m > 0.5 && d > 0.002 && d < 0.3) }' ||
-    { fail "$1: the box at $geometry is not on the screen (brightness $mean, dark share $dark)"; return 1; }
-  echo "  $1: box seen at $geometry (brightness $mean, dark share $dark)"
+  box_on_screen "$1" "$geometry"
 }
 
 # check_box: a box is up, in front of the show window, and nobody holds a grab.

@@ -216,6 +216,19 @@ check_monitor() {
   echo "  $name: $(basename "$SLIDE") fitted at ${fw}x${fh}+${px}+${py}, mean difference $diff"
 }
 
+# box_on_screen WHAT GEOMETRY: that part of the screen shows a message box: the light face of a
+# box with dark text on it, not the show's black.
+box_on_screen() {
+  local mean dark
+  import -window root -crop "$2" +repage -colorspace gray "$WORK/box.png"
+  # The mean brightness, and the share of dark pixels (the text and the icon's outline).
+  mean=$(convert "$WORK/box.png" -format '%[fx:mean]' info:)
+  dark=$(convert "$WORK/box.png" -threshold 25% -negate -format '%[fx:mean]' info:)
+  awk -v m="$mean" -v d="$dark" 'BEGIN { exit !(m > 0.5 && d > 0.002 && d < 0.3) }' ||
+    { fail "$1: no box on the screen at $2 (brightness $mean, dark share $dark)"; return 1; }
+  echo "  $1: box seen at $2 (brightness $mean, dark share $dark)"
+}
+
 # start_show: the full-screen show with a cut between pictures (screenshots need a still picture),
 # up to its first picture.
 start_show() {
