@@ -16,7 +16,7 @@ DEPS = cmake make g++ pkg-config \
   libx11-dev libxfixes-dev libxss-dev libxrandr-dev libxinerama-dev \
   googletest libgtest-dev libgmock-dev libbenchmark-dev \
   clang libclang-rt-14-dev clang-format clang-tidy shellcheck \
-  xvfb xauth xdotool x11-utils x11-xserver-utils x11-apps imagemagick openbox \
+  xvfb xauth xdotool x11-utils x11-xserver-utils x11-apps imagemagick openbox icewm \
   libxml2-utils desktop-file-utils man-db \
   fonts-urw-base35
 # The show on Wayland: the client library, the protocols, Qt's platform for its boxes and the

@@ -218,7 +218,13 @@ void TShowWindow::ShowError(const std::exception& e) {
   UpdateGrab();
   if (cursor_hidden_) Sys().ShowCursor(true);
   const bool top_level = params_.WndParent == 0 && isVisible();
-  TApplication::ShowExceptionOver(e, top_level ? this : nullptr);
+  // A screen locker runs the show inside its unmanaged window, which stays above every other
+  // window: there the box is drawn inside the show's own window.
+  if (!top_level && isVisible() && InsideUnmanagedWindow(params_.WndParent)) {
+    TApplication::ShowExceptionInside(e, this);
+  } else {
+    TApplication::ShowExceptionOver(e, top_level ? this : nullptr);
+  }
   if (cursor_hidden_) Sys().ShowCursor(false);
   --boxes_open_;
   UpdateGrab();

@@ -152,7 +152,10 @@ void StartShow() {
   std::unique_ptr<FrameLog> frame_log;
   std::unique_ptr<ShowMirrors> mirrors;
   try {
-    if (!QApplication::instance()) app = std::make_unique<TApplication>();
+    if (!QApplication::instance()) {
+      UseDevicePixels();
+      app = std::make_unique<TApplication>();
+    }
     window = std::make_unique<TShowWindow>();
     window->SetCursorHidden(saver);
     stop_signals.Watch(window.get());

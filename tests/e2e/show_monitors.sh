@@ -10,11 +10,6 @@ set -u
 BIN=$1 REG=$2 SLIDES=$3 DESK_TOOL=$4
 . "$(dirname "$0")/show_lib.sh"
 
-OPENBOX_PID=
-stop_openbox() {
-  [ -n "$OPENBOX_PID" ] && kill "$OPENBOX_PID" 2>/dev/null && wait "$OPENBOX_PID" 2>/dev/null
-  OPENBOX_PID=
-}
 trap 'stop_openbox; close_desk; cleanup' EXIT
 
 DESK_PIDS=() DESK_FDS=()
@@ -48,27 +43,8 @@ close_desk() {
   DESK_FDS=() DESK_PIDS=()
 }
 
-# ---- Screens ---------------------------------------------------------------------------------
+# ---- Screens ----------------------------------------------------------------------------------
 
-SHOT="$WORK/shot.png"
-# screenshot: the root window during a still picture, at least half a second after its page was
-# written (the views have rendered it), and SLIDE set to that picture.
-screenshot() {
-  local page written
-  for _ in 1 2 3; do
-    page=$(page_file)
-    written=$(date -r "$page" +%s%N)
-    while [ $(($(date +%s%N) - written)) -lt 500000000 ]; do sleep 0.1; done
-    current_slide || return
-    # The capture is quick; the conversion may take seconds and comes after the check.
-    xwd -root -silent >"$WORK/shot.xwd"
-    if [ "$(date -r "$page" +%s%N)" = "$written" ]; then
-      convert xwd:"$WORK/shot.xwd" "$SHOT"
-      return 0
-    fi
-  done
-  fail "no still picture for a screenshot"
-}
 # show_windows: the show's top-level windows as "WxH+X+Y" lines, sorted.
 show_windows() {
   xwininfo -root -children | sed -n 's/^ *0x[0-9a-f]* "Brelinde": ("brelinde" "Brelinde")  \([0-9x+]*\)  .*/\1/p' | sort
@@ -79,22 +55,6 @@ expect_windows() {  # expect_windows WHAT GEOMETRY...: exactly these, within 3 s
     fail "$1: show windows $(show_windows | tr '\n' ' '), expected $(tr '\n' ' ' <<<"$want")"
 }
 
-start_show() {
-  reg_clear
-  # A cut between pictures: the screenshots need a still picture.
-  "$REG" add 'HKCU\Software\Kaltvor\Kaltvor - Brelinde' /v Effect /t REG_DWORD /d 4294967295 /f >/dev/null
-  "$BIN" /s 2>"$WORK/stderr" &
-  SHOW_PID=$!
-  wait_until 10 shows_slide || { fail "no picture within 10 s"; return 1; }
-}
-
-end_with_key() {
-  xdotool key a
-  wait_end
-  [ "$CODE" = 0 ] || fail "exit code $CODE; stderr: $(cat "$WORK/stderr")"
-  temp_folder_empty || fail "temp files left: $(ls "$TMPDIR")"
-}
-
 # ---- Two monitors under openbox ---------------------------------------------------------------
 
 start_xvfb 2944x1080
@@ -102,9 +62,7 @@ xrandr --setmonitor first 1920/508x1080/286+0+0 screen >/dev/null
 xrandr --setmonitor second 1024/270x768/203+1920+200 none >/dev/null
 xrandr --output screen --primary
 export HOME="$WORK"
-openbox --sm-disable >"$WORK/openbox.log" 2>&1 &
-OPENBOX_PID=$!
-wait_until 10 bash -c "xprop -root _OB_VERSION | grep -q '='" || fail "openbox did not start"
+start_openbox
 
 echo "two monitors under openbox, with a panel and another window"
 desk_window 0 0 1920 40 00FF01 panel
