@@ -11,6 +11,9 @@ BIN=$1 REG=$2 SLIDES=$3 POINTER=$4
 . "$(dirname "$0")/../e2e/show_lib.sh"
 . "$(dirname "$0")/sway_lib.sh"
 unset DISPLAY
+# A Wayland session always has its runtime folder; the show keeps its one-show lock there.
+export XDG_RUNTIME_DIR="$WORK/session"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
 export XDG_STATE_HOME="$WORK/state"
 JOURNALS="$XDG_STATE_HOME/brelinde"
 SWAYIDLE_PID='' MOUSE_PID=''
