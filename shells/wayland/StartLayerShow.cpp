@@ -154,14 +154,23 @@ bool WaylandWanted() {
 }
 
 bool StartWaylandShow(const ToolkitShell& toolkit) {
+  const char* env = std::getenv("WAYLAND_DISPLAY");
+  const std::string display = env ? env : "";
   std::unique_ptr<Connection> connection = Connection::Open();
   if (!connection) {
-    std::fprintf(stderr, "brelinde: %s\n",
-                 Format(msg::kWaylandUnreachable, std::getenv("WAYLAND_DISPLAY")).c_str());
+    std::fprintf(stderr, "brelinde: %s\n", Format(msg::kWaylandUnreachable, display).c_str());
     return false;
   }
   ShowLock lock;
-  if (!lock.Take()) return true;  // a show runs on this desktop already
+  switch (lock.Take()) {
+    case ShowLock::Outcome::kByAnother:
+      return true;  // a show runs on this desktop already
+    case ShowLock::Outcome::kNone:
+      std::fprintf(stderr, "brelinde: %s\n", Format(msg::kNoShowLock, display).c_str());
+      break;
+    case ShowLock::Outcome::kHeld:
+      break;
+  }
   if (!connection->LayerShell()) {
     std::fprintf(stderr, "brelinde: %s\n", msg::kNoLayerShell.data());
     connection.reset();
