@@ -32,8 +32,6 @@ cleanup() {
   rm -rf "$WORK"
 }
 trap cleanup EXIT
-# BENCH_KEEP=folder keeps the frame log and the CPU samples there.
-keep() { [ -n "${BENCH_KEEP:-}" ] && cp "$WORK"/frames.log "$WORK"/cpu.samples "$BENCH_KEEP"/ 2>/dev/null; true; }
 export TMPDIR="$WORK/tmp" XDG_CONFIG_HOME="$WORK/config" XDG_RUNTIME_DIR="$WORK/runtime"
 mkdir -p "$TMPDIR" "$XDG_CONFIG_HOME"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
@@ -55,25 +53,6 @@ if [ -n "$EFFECT" ]; then
   "$REG" add 'HKCU\Software\Kaltvor\Kaltvor - Brelinde' /v Effect /t REG_DWORD /d "$EFFECT" /f >/dev/null
 fi
 
-LOG="$WORK/frames.log" SAMPLES="$WORK/cpu.samples"
-: >"$LOG"
-START=$(date +%s%N)
-BRELINDE_FRAME_LOG="$LOG" "$BIN" /s 2>"$WORK/stderr" &
-SHOW_PID=$!
-
-# CPU time of the show and of the X server every 100 ms, in nanoseconds.
-# shellcheck source=bench/cpu_ns.sh
-. "$(dirname "$0")/cpu_ns.sh"
-END=$((START + DURATION * 1000000000))
-while [ "$(date +%s%N)" -lt "$END" ] && kill -0 "$SHOW_PID" 2>/dev/null; do
-  echo "$(date +%s%N) $(cpu_ns "$SHOW_PID") $(cpu_ns "$XVFB_PID")" >>"$SAMPLES"
-  sleep 0.1
-done
-PEAK_KB=$(awk '/^VmHWM:/ {print $2}' "/proc/$SHOW_PID/status")
-kill -TERM "$SHOW_PID"
-wait "$SHOW_PID" || true
-SHOW_PID=
-keep
-
-awk -f "$(dirname "$0")/show_figures.awk" -v start="$START" -v peak_kb="$PEAK_KB" \
-  -v duration="$DURATION" -v screen="$SCREEN" -v monitors="$MONITORS" -v server= "$LOG" "$SAMPLES"
+# shellcheck source=bench/show_sampling.sh
+. "$(dirname "$0")/show_sampling.sh"
+measure_show "$XVFB_PID" -v screen="$SCREEN" -v monitors="$MONITORS" -v server=

@@ -25,27 +25,12 @@ set +eu
 . "$HERE/../tests/e2e/show_lib.sh"
 # shellcheck source=tests/wayland/sway_lib.sh
 . "$HERE/../tests/wayland/sway_lib.sh"
-# shellcheck source=bench/cpu_ns.sh
-. "$HERE/cpu_ns.sh"
+# shellcheck source=bench/show_sampling.sh
+. "$HERE/show_sampling.sh"
 set -eu
 unset DISPLAY
 trap 'stop_sway; cleanup' EXIT
 start_sway 'output HEADLESS-1 resolution 1920x1080 position 0 0'
 "$REG" add 'HKCU\Software\Kaltvor\Kaltvor - Brelinde' /v Effect /t REG_DWORD /d "$EFFECT" /f >/dev/null
 
-LOG="$WORK/frames.log" SAMPLES="$WORK/cpu.samples"
-: >"$LOG"
-START=$(date +%s%N)
-BRELINDE_FRAME_LOG="$LOG" "$BIN" /s 2>"$WORK/stderr" &
-SHOW_PID=$!
-END=$((START + DURATION * 1000000000))
-while [ "$(date +%s%N)" -lt "$END" ] && kill -0 "$SHOW_PID" 2>/dev/null; do
-  echo "$(date +%s%N) $(cpu_ns "$SHOW_PID") $(cpu_ns "$SWAY_PROC")" >>"$SAMPLES"
-  sleep 0.1
-done
-PEAK_KB=$(awk '/^VmHWM:/ {print $2}' "/proc/$SHOW_PID/status")
-kill -TERM "$SHOW_PID"
-wait "$SHOW_PID" || true
-SHOW_PID=
-awk -f "$HERE/show_figures.awk" -v start="$START" -v peak_kb="$PEAK_KB" -v duration="$DURATION" \
-  -v screen=1920x1080 -v monitors=1 -v server= -v compositor=sway "$LOG" "$SAMPLES"
+measure_show "$SWAY_PROC" -v screen=1920x1080 -v monitors=1 -v server= -v compositor=sway

@@ -32,7 +32,6 @@ cleanup() {
   rm -rf "$WORK"
 }
 trap cleanup EXIT
-keep() { [ -n "${BENCH_KEEP:-}" ] && cp "$WORK"/frames.log "$WORK"/cpu.samples "$BENCH_KEEP"/ 2>/dev/null; true; }
 export WINEPREFIX=${BENCH_WINEPREFIX:-$WORK/prefix} WINEARCH=win64 WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 # The program under a name of this run: its process is found by its command line.
@@ -76,15 +75,9 @@ done
 [ -n "$SHOW_PID" ] || { echo "the show's process did not start"; exit 1; }
 echo "loader $LOADER; the show is process $SHOW_PID$([ "$SHOW_PID" = "$LAUNCHER" ] && echo ' (the loader itself)')"
 
-# CPU time of the show, the X server and wineserver every 100 ms, in nanoseconds.
-# shellcheck source=bench/cpu_ns.sh
-. "$(dirname "$0")/cpu_ns.sh"
-END=$((START + DURATION * 1000000000))
-while [ "$(date +%s%N)" -lt "$END" ] && kill -0 "$SHOW_PID" 2>/dev/null; do
-  echo "$(date +%s%N) $(cpu_ns "$SHOW_PID") $(cpu_ns "$XVFB_PID") $(cpu_ns "$SERVER_PID")" >>"$SAMPLES"
-  sleep 0.1
-done
-PEAK_KB=$(awk '/^VmHWM:/ {print $2}' "/proc/$SHOW_PID/status")
-keep
-awk -f "$(dirname "$0")/show_figures.awk" -v start="$START" -v peak_kb="$PEAK_KB" \
-  -v duration="$DURATION" -v screen="$SCREEN" -v monitors=1 -v server=wineserver "$LOG" "$SAMPLES"
+# CPU time of the show, the X server and wineserver every 100 ms.
+# shellcheck source=bench/show_sampling.sh
+. "$(dirname "$0")/show_sampling.sh"
+sample_show "$XVFB_PID" "$SERVER_PID"
+keep_samples
+show_figures -v screen="$SCREEN" -v monitors=1 -v server=wineserver

@@ -50,6 +50,9 @@ inline constexpr std::string_view kWaylandUnreachable =
 inline constexpr std::string_view kNoLayerShell =
     "Der Wayland-Compositor bietet kein wlr-layer-shell: die Vorführung läuft in "
     "Vollbildfenstern.";
+inline constexpr std::string_view kNoShowLock =
+    "Keine Sperre neben dem Socket von \"%s\" (kein privater Ordner): eine zweite Vorführung auf "
+    "diesem Desktop wird nicht erkannt.";
 inline constexpr std::string_view kWaylandLost =
     "Die Verbindung zum Wayland-Compositor ist verloren: die Vorführung endet.";
 inline constexpr std::string_view kPreviewNeedsX11 =

@@ -1,6 +1,5 @@
 #include "shells/qt/ShowWindow.h"
 
-#include <QAbstractEventDispatcher>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -57,9 +56,6 @@ class THostWindowWatch {
 TShowWindow::TShowWindow() : QWidget(nullptr) {
   setMouseTracking(true);
   setFocusPolicy(Qt::StrongFocus);
-  connect(&timer_, &QTimer::timeout, this, [this] {
-    if (form_) Guarded([this] { form_->TimerTick(); });
-  });
   grab_retry_.setInterval(50);
   connect(&grab_retry_, &QTimer::timeout, this, [this] { TryGrab(); });
   qApp->installEventFilter(this);
@@ -128,7 +124,7 @@ void TShowWindow::CreateNativeWindow() {
 }
 
 void TShowWindow::ShowModal() {
-  if (quit_posted_) return;  // stopped before it was shown
+  if (loop_.QuitPosted()) return;  // stopped before it was shown
   CreateNativeWindow();
   if (OnWayland() && maximized_ && params_.WndParent == 0) {
     showFullScreen();
@@ -142,42 +138,22 @@ void TShowWindow::ShowModal() {
   QElapsedTimer waited;
   waited.start();
   while (!(windowHandle() && windowHandle()->isExposed()) && waited.elapsed() < 2000 &&
-         !quit_posted_) {
+         !loop_.QuitPosted()) {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
   }
-  running_ = true;
-  UpdateTimer();
   active_ = true;
-  Dispatch(WM_ACTIVATE, WA_ACTIVE, 0);
-  for (;;) {
-    if (quit_posted_) break;
-    if (close_requested_) {
-      close_requested_ = false;
-      bool closed = true;
-      Guarded([&] { closed = form_->DoClose(); });
-      if (closed) break;
-    }
-    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-  }
-  running_ = false;
-  UpdateTimer();
+  loop_.Run();
   if (capture_) ReleaseCapture();
-}
-
-void TShowWindow::Dispatch(uint32_t msg, uint32_t wparam, int32_t lparam) {
-  if (!form_) return;
-  TMessage message{msg, wparam, lparam, 0};
-  Guarded([&] { form_->Perform(message); });
 }
 
 bool TShowWindow::event(QEvent* e) {
   const TEventTranslation t =
-      TranslateEvent(*e, {running_, active_, (windowState() & Qt::WindowMinimized) != 0});
+      TranslateEvent(*e, {loop_.Running(), active_, (windowState() & Qt::WindowMinimized) != 0});
   if (t.shift) shift_ = *t.shift;
   if (t.message) {
     if (t.message->Msg == WM_ACTIVATE) active_ = t.message->WParam != WA_INACTIVE;
     if (e->type() == QEvent::Close) e->ignore();
-    Dispatch(t.message->Msg, t.message->WParam, t.message->LParam);
+    loop_.Dispatch(t.message->Msg, t.message->WParam, t.message->LParam);
   }
   return t.consumed || QWidget::event(e);
 }
@@ -209,7 +185,7 @@ bool TShowWindow::eventFilter(QObject* watched, QEvent* e) {
 }
 
 void TShowWindow::ShowError(const std::exception& e) {
-  if (stopping_) {
+  if (loop_.Stopping()) {
     std::fprintf(stderr, "brelinde: %s\n", e.what());
     return;
   }
@@ -231,10 +207,7 @@ void TShowWindow::ShowError(const std::exception& e) {
 }
 
 void TShowWindow::Stop(const std::function<void()>& finish) {
-  stopping_ = true;
-  Guarded(finish);
-  TApplication::CloseErrorBoxes();
-  PostQuitMessage(0);
+  loop_.Stop(finish, TApplication::CloseErrorBoxes);
 }
 
 void TShowWindow::SetCapture() {
@@ -275,37 +248,6 @@ void TShowWindow::TryGrab() {
 void TShowWindow::ReleaseCapture() {
   capture_ = false;
   UpdateGrab();
-}
-
-void TShowWindow::Close() {
-  close_requested_ = true;
-  WakeUp();
-}
-
-void TShowWindow::PostQuitMessage(int) {
-  quit_posted_ = true;
-  WakeUp();
-}
-
-void TShowWindow::WakeUp() {
-  if (auto* dispatcher = QAbstractEventDispatcher::instance()) dispatcher->wakeUp();
-}
-
-void TShowWindow::ProcessMessages() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
-
-void TShowWindow::SetTimer(int interval_ms, bool enabled) {
-  timer_interval_ = interval_ms;
-  timer_enabled_ = enabled;
-  UpdateTimer();
-}
-
-void TShowWindow::UpdateTimer() {
-  // Ticks start with the modal run, after the first activation.
-  if (running_ && timer_enabled_ && timer_interval_ > 0) {
-    if (!timer_.isActive() || timer_.interval() != timer_interval_) timer_.start(timer_interval_);
-  } else {
-    timer_.stop();
-  }
 }
 
 }  // namespace brelinde

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "platform/Forms.h"
+#include "shells/wayland/FormMessageLoop.h"
 
 class QSocketNotifier;
 
@@ -21,7 +22,7 @@ class TShowWindow : public QWidget, public TFormWindow {
   ~TShowWindow() override;
 
   // The form whose window this is; its controls are children of this widget.
-  void SetForm(TForm* form) { form_ = form; }
+  void SetForm(TForm* form) { loop_.SetForm(form); }
 
   // Shows the window, activates it once (the form's activation handler runs), then handles
   // messages until the quit message is taken or a close request has closed the window.
@@ -60,10 +61,10 @@ class TShowWindow : public QWidget, public TFormWindow {
   void SetApplicationToolWindow() override { tool_window_ = true; }
   void SetCapture() override;
   void ReleaseCapture() override;
-  void Close() override;
-  void PostQuitMessage(int exit_code) override;
-  void ProcessMessages() override;
-  void SetTimer(int interval_ms, bool enabled) override;
+  void Close() override { loop_.RequestClose(); }
+  void PostQuitMessage(int) override { loop_.PostQuit(); }
+  void ProcessMessages() override { FormMessageLoop::ProcessMessages(); }
+  void SetTimer(int interval_ms, bool enabled) override { loop_.SetTimer(interval_ms, enabled); }
   TShiftState ShiftState() const override { return shift_; }
 
  protected:
@@ -71,31 +72,21 @@ class TShowWindow : public QWidget, public TFormWindow {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  void Dispatch(uint32_t msg, uint32_t wparam, int32_t lparam);
   void CreateNativeWindow();
-  void UpdateTimer();
   void TryGrab();
   bool WantsGrab() const { return capture_ && boxes_open_ == 0; }
   void UpdateGrab();
-  void WakeUp();
 
-  TForm* form_ = nullptr;
+  FormMessageLoop loop_;
   TFormStyle style_;
   TCreateParams params_;
   bool maximized_ = false;
   bool tool_window_ = false;
-  bool running_ = false;  // the modal run has activated the window: ticks may run
   bool active_ = false;
-  bool quit_posted_ = false;
-  bool close_requested_ = false;
   bool capture_ = false;  // the form wants the mouse captured (grabbed while no box is open)
   int boxes_open_ = 0;
-  bool stopping_ = false;
   bool cursor_hidden_ = false;
   TShiftState shift_ = 0;
-  int timer_interval_ = 0;
-  bool timer_enabled_ = false;
-  QTimer timer_;
   QTimer grab_retry_;
   std::unique_ptr<THostWindowWatch> host_watch_;
 };

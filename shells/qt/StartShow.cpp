@@ -1,11 +1,7 @@
 // StartShow: the show as one mode of the program.
-#include <fcntl.h>
-#include <signal.h>
 #include <unistd.h>
-#include <cerrno>
 
 #include <QEvent>
-#include <QSocketNotifier>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -19,60 +15,12 @@
 #include "shells/qt/MirrorWindow.h"
 #include "shells/qt/PageView.h"
 #include "shells/qt/ShowWindow.h"
+#include "shells/wayland/StopSignals.h"
 #include "show/ShowRun.h"
 #include "show/Vazuror.h"
 
 namespace brelinde {
 namespace {
-
-int g_signal_pipe[2] = {-1, -1};
-
-void OnStopSignal(int signo) {
-  const int saved = errno;
-  const char byte = static_cast<char>(signo);
-  [[maybe_unused]] ssize_t n = ::write(g_signal_pipe[1], &byte, 1);
-  errno = saved;
-}
-
-// Every signal whose default action ends the process. SIGTERM (a screensaver daemon stopping us),
-// SIGINT and SIGHUP are the usual ones; SIGUSR1 asks a saver to reset, which for us is an end
-// too (the host starts a new process).
-constexpr int kStopSignals[] = {
-    SIGTERM, SIGINT,  SIGHUP,  SIGQUIT,   SIGUSR1, SIGUSR2,   SIGALRM,
-    SIGPIPE, SIGPOLL, SIGPROF, SIGVTALRM, SIGXCPU, SIGSTKFLT, SIGPWR,
-};
-
-// The stop signals end the show in order, on the user-interface thread: the handler only writes
-// a byte that the message loop reads. Installed first thing, so that no signal finds the default
-// action once the show has changed something; the loop reads the bytes once it runs.
-class StopSignals {
- public:
-  StopSignals() {
-    if (g_signal_pipe[0] < 0 && ::pipe2(g_signal_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
-    struct sigaction action {};
-    action.sa_handler = OnStopSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    for (int signo : kStopSignals) ::sigaction(signo, &action, nullptr);
-    // A write beyond the file-size limit then fails like one on a full disk, with a report.
-    ::signal(SIGXFSZ, SIG_IGN);
-  }
-
-  // Hands the signals to the window once the application object exists.
-  void Watch(TShowWindow* window) {
-    if (g_signal_pipe[0] < 0) return;
-    notifier_ = std::make_unique<QSocketNotifier>(g_signal_pipe[0], QSocketNotifier::Read);
-    QObject::connect(notifier_.get(), &QSocketNotifier::activated, [window] {
-      char bytes[16];
-      while (::read(g_signal_pipe[0], bytes, sizeof bytes) > 0) {
-      }
-      window->Stop(FinishShow);
-    });
-  }
-
- private:
-  std::unique_ptr<QSocketNotifier> notifier_;
-};
 
 // The display is gone (the toolkit ends the process through exit()) with the show still on: its
 // values and files are put back before the process ends. Nothing after that may touch the dead
@@ -143,7 +91,7 @@ class QtShowHost final : public ShowHost {
     }
     window_ = std::make_unique<TShowWindow>();
     window_->SetCursorHidden(RunMode == rmSaver);
-    stop_signals_.Watch(window_.get());
+    stop_signals_.Watch([w = window_.get()] { w->Stop(FinishShow); });
   }
 
   TVazuror& CreateShow() override {

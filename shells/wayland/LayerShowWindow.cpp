@@ -1,7 +1,6 @@
 #include "shells/wayland/LayerShowWindow.h"
 
-#include <QAbstractEventDispatcher>
-#include <QCoreApplication>
+#include <QTimer>
 #include <cstdio>
 
 #include "protocol/ScreenSaver.h"
@@ -23,11 +22,7 @@ int32_t MakeLParam(int x, int y) {
 
 }  // namespace
 
-LayerShowWindow::LayerShowWindow() {
-  QObject::connect(&timer_, &QTimer::timeout, [this] {
-    if (form_) Guarded([this] { form_->TimerTick(); });
-  });
-}
+LayerShowWindow::LayerShowWindow() = default;
 
 LayerShowWindow::~LayerShowWindow() = default;
 
@@ -53,33 +48,13 @@ void LayerShowWindow::SetScreenSize(int width, int height) {
 }
 
 void LayerShowWindow::ShowModal() {
-  if (quit_posted_) return;  // stopped before it was shown
-  running_ = true;
-  UpdateTimer();
+  if (loop_.QuitPosted()) return;  // stopped before it was shown
   active_ = true;
-  Dispatch(WM_ACTIVATE, WA_ACTIVE, 0);
-  for (;;) {
-    if (quit_posted_) break;
-    if (close_requested_) {
-      close_requested_ = false;
-      bool closed = true;
-      Guarded([&] { closed = form_->DoClose(); });
-      if (closed) break;
-    }
-    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-  }
-  running_ = false;
-  UpdateTimer();
-}
-
-void LayerShowWindow::Dispatch(uint32_t msg, uint32_t wparam, int32_t lparam) {
-  if (!form_) return;
-  TMessage message{msg, wparam, lparam, 0};
-  Guarded([&] { form_->Perform(message); });
+  loop_.Run();
 }
 
 void LayerShowWindow::ShowError(const std::exception& e) {
-  if (stopping_ || !show_error_box_) {
+  if (loop_.Stopping() || !show_error_box_) {
     std::fprintf(stderr, "brelinde: %s\n", e.what());
     return;
   }
@@ -90,37 +65,7 @@ void LayerShowWindow::ShowError(const std::exception& e) {
 }
 
 void LayerShowWindow::Stop(const std::function<void()>& finish) {
-  stopping_ = true;
-  Guarded(finish);
-  if (close_error_boxes_) close_error_boxes_();
-  PostQuitMessage(0);
-}
-
-void LayerShowWindow::Close() {
-  close_requested_ = true;
-  if (auto* dispatcher = QAbstractEventDispatcher::instance()) dispatcher->wakeUp();
-}
-
-void LayerShowWindow::PostQuitMessage(int) {
-  quit_posted_ = true;
-  if (auto* dispatcher = QAbstractEventDispatcher::instance()) dispatcher->wakeUp();
-}
-
-void LayerShowWindow::ProcessMessages() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
-
-void LayerShowWindow::SetTimer(int interval_ms, bool enabled) {
-  timer_interval_ = interval_ms;
-  timer_enabled_ = enabled;
-  UpdateTimer();
-}
-
-void LayerShowWindow::UpdateTimer() {
-  // Ticks start with the modal run, after the first activation.
-  if (running_ && timer_enabled_ && timer_interval_ > 0) {
-    if (!timer_.isActive() || timer_.interval() != timer_interval_) timer_.start(timer_interval_);
-  } else {
-    timer_.stop();
-  }
+  loop_.Stop(finish, close_error_boxes_);
 }
 
 int32_t LayerShowWindow::PointerLParam() const {
@@ -139,7 +84,7 @@ void LayerShowWindow::PointerAt(wl_surface* surface, double x, double y, bool en
     StartCursorPos = at;
     return;
   }
-  Dispatch(WM_MOUSEMOVE, 0, PointerLParam());
+  loop_.Dispatch(WM_MOUSEMOVE, 0, PointerLParam());
 }
 
 void LayerShowWindow::PointerButton(uint32_t button, bool pressed) {
@@ -160,17 +105,18 @@ void LayerShowWindow::PointerButton(uint32_t button, bool pressed) {
   }
   // Each button's up message follows its down message.
   if (!pressed) ++msg;
-  Dispatch(msg, 0, PointerLParam());
+  loop_.Dispatch(msg, 0, PointerLParam());
 }
 
 void LayerShowWindow::PointerWheel(int steps) {
   const auto delta = static_cast<uint32_t>((steps * kWheelDelta) & 0xFFFF) << 16;
-  Dispatch(WM_MOUSEWHEEL, delta, PointerLParam());
+  loop_.Dispatch(WM_MOUSEWHEEL, delta, PointerLParam());
 }
 
 void LayerShowWindow::Key(bool pressed) {
   // The show reads no key code: any key ends it.
-  Dispatch(pressed ? WM_KEYDOWN : WM_KEYUP, 0, pressed ? 1 : static_cast<int32_t>(0xC0000001u));
+  loop_.Dispatch(pressed ? WM_KEYDOWN : WM_KEYUP, 0,
+                 pressed ? 1 : static_cast<int32_t>(0xC0000001u));
 }
 
 void LayerShowWindow::KeyboardFocus(wl_surface* surface, bool entered) {
@@ -185,12 +131,12 @@ void LayerShowWindow::KeyboardFocus(wl_surface* surface, bool entered) {
 }
 
 void LayerShowWindow::UpdateActivation() {
-  if (!running_ || !outputs_ || keyboard_surface_ != outputs_->ShowSurfaceNumber() ||
+  if (!loop_.Running() || !outputs_ || keyboard_surface_ != outputs_->ShowSurfaceNumber() ||
       outputs_->ShowSurfaceClosed())
     return;
   if (has_keyboard_ == active_) return;
   active_ = has_keyboard_;
-  Dispatch(WM_ACTIVATE, active_ ? WA_ACTIVE : WA_INACTIVE, 0);
+  loop_.Dispatch(WM_ACTIVATE, active_ ? WA_ACTIVE : WA_INACTIVE, 0);
 }
 
 }  // namespace brelinde::wayland

@@ -4,7 +4,7 @@
 // runs the form's timer in Qt's event loop, and runs the window modally.
 #pragma once
 
-#include <QTimer>
+#include <QObject>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -13,6 +13,7 @@
 
 #include "platform/Forms.h"
 #include "shells/wayland/Connection.h"
+#include "shells/wayland/FormMessageLoop.h"
 
 namespace brelinde::wayland {
 
@@ -23,7 +24,7 @@ class LayerShowWindow : public TFormWindow, public InputSink {
   LayerShowWindow();
   ~LayerShowWindow() override;
 
-  void SetForm(TForm* form) { form_ = form; }
+  void SetForm(TForm* form) { loop_.SetForm(form); }
   void SetOutputs(ShowOutputs* outputs) { outputs_ = outputs; }
   // The toolkit's error box (returns when answered) and the close of every box that is open.
   void SetErrorBoxes(std::function<void(const std::exception&)> show, std::function<void()> close) {
@@ -66,10 +67,10 @@ class LayerShowWindow : public TFormWindow, public InputSink {
   // The exclusive keyboard of the overlay is the capture; the pointer comes to it anyway.
   void SetCapture() override {}
   void ReleaseCapture() override {}
-  void Close() override;
-  void PostQuitMessage(int exit_code) override;
-  void ProcessMessages() override;
-  void SetTimer(int interval_ms, bool enabled) override;
+  void Close() override { loop_.RequestClose(); }
+  void PostQuitMessage(int) override { loop_.PostQuit(); }
+  void ProcessMessages() override { FormMessageLoop::ProcessMessages(); }
+  void SetTimer(int interval_ms, bool enabled) override { loop_.SetTimer(interval_ms, enabled); }
   TShiftState ShiftState() const override { return 0; }
 
   // InputSink.
@@ -80,29 +81,20 @@ class LayerShowWindow : public TFormWindow, public InputSink {
   void KeyboardFocus(wl_surface* surface, bool entered) override;
 
  private:
-  void Dispatch(uint32_t msg, uint32_t wparam, int32_t lparam);
-  void UpdateTimer();
   void UpdateActivation();
   int32_t PointerLParam() const;
 
-  TForm* form_ = nullptr;
+  FormMessageLoop loop_;
   std::function<void(const std::exception&)> show_error_box_;
   std::function<void()> close_error_boxes_;
   ShowOutputs* outputs_ = nullptr;
   int left_ = 0, top_ = 0, width_ = 0, height_ = 0;
   int screen_width_ = 0, screen_height_ = 0;
   bool maximized_ = false;
-  bool running_ = false;
   bool active_ = false;
   bool has_keyboard_ = false;
   uint32_t keyboard_surface_ = 0;  // the show surface (ShowSurfaceNumber) has_keyboard_ is of
-  bool quit_posted_ = false;
-  bool close_requested_ = false;
-  bool stopping_ = false;
   std::optional<TPoint> pointer_;
-  int timer_interval_ = 0;
-  bool timer_enabled_ = false;
-  QTimer timer_;
   QObject context_;  // deferred checks go with the window
 };
 

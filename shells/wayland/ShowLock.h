@@ -1,7 +1,6 @@
 // One show per desktop: an idle daemon that fires twice must not stack overlays (the second on
-// top would take all the input). The lock is a file in XDG_RUNTIME_DIR named after the Wayland
-// display, held with flock for the show's life; the kernel lets go of it when the process ends,
-// however it ends.
+// top would take all the input). The lock is a file beside the Wayland display's socket, held
+// with flock for the show's life; the kernel lets go of it when the process ends, however it ends.
 #pragma once
 
 #include <string>
@@ -15,9 +14,15 @@ class ShowLock {
   ShowLock(const ShowLock&) = delete;
   ShowLock& operator=(const ShowLock&) = delete;
 
-  // True when this process now holds the lock of the desktop WAYLAND_DISPLAY names (or there is
-  // no runtime folder to keep one in); false when another show holds it.
-  bool Take();
+  enum class Outcome {
+    kHeld,       // this process holds the lock of the desktop now
+    kByAnother,  // another show holds it
+    kNone,       // no lock to be had (no private folder beside the socket): the show runs anyway
+  };
+  // Takes the lock of the desktop that WAYLAND_DISPLAY names: its socket is WAYLAND_DISPLAY as a
+  // path, or that name (wayland-0 when unset) in XDG_RUNTIME_DIR. The socket's folder must be
+  // writable by its owner only, so that no one else can place or hold the file.
+  Outcome Take();
 
  private:
   int fd_ = -1;

@@ -1,8 +1,8 @@
 // The surfaces of a full-screen show on Wayland, one per output: the show window's on the first
 // output (ArrangeShow in show/ShowLayout.h picks it), a mirror on every other that shows the same
 // pages laid out for its size, with the same transitions. Outputs that come, go or change during
-// the show are followed. (The mirror set's logic joins the one the Qt shell uses once it lives in
-// show/; until then this is its Wayland copy, kept small.)
+// the show are followed. (Not show/MirrorSet: a layer surface is tied to its output and the
+// compositor gives it its size later, so nothing here is moved or placed the way MirrorHost does.)
 #pragma once
 
 #include <QObject>

@@ -1,11 +1,7 @@
 #include "shells/wayland/StartLayerShow.h"
 
-#include <fcntl.h>
-#include <signal.h>
 #include <unistd.h>
 
-#include <QSocketNotifier>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -14,61 +10,18 @@
 
 #include "platform/Errors.h"
 #include "platform/posix/PosixSystem.h"
-#include "protocol/ScreenSaver.h"
 #include "shells/wayland/Connection.h"
 #include "shells/wayland/LayerShowWindow.h"
 #include "shells/wayland/LayerSurface.h"
 #include "shells/wayland/ShowLock.h"
 #include "shells/wayland/ShowOutputs.h"
+#include "shells/wayland/StopSignals.h"
 #include "shells/wayland/SurfaceView.h"
+#include "show/ShowRun.h"
 #include "show/Vazuror.h"
 
 namespace brelinde::wayland {
 namespace {
-
-// ---- Stop signals. (A copy of the Qt show's; both join the show's start in show/.) ----------
-
-int g_signal_pipe[2] = {-1, -1};
-
-void OnStopSignal(int signo) {
-  const int saved = errno;
-  const char byte = static_cast<char>(signo);
-  [[maybe_unused]] ssize_t n = ::write(g_signal_pipe[1], &byte, 1);
-  errno = saved;
-}
-
-constexpr int kStopSignals[] = {
-    SIGTERM, SIGINT,  SIGHUP,  SIGQUIT,   SIGUSR1, SIGUSR2,   SIGALRM,
-    SIGPIPE, SIGPOLL, SIGPROF, SIGVTALRM, SIGXCPU, SIGSTKFLT, SIGPWR,
-};
-
-// The stop signals end the show in order on the user-interface thread: the handler writes a
-// byte that the event loop reads.
-class StopSignals {
- public:
-  StopSignals() {
-    if (g_signal_pipe[0] < 0 && ::pipe2(g_signal_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
-    struct sigaction action {};
-    action.sa_handler = OnStopSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    for (int signo : kStopSignals) ::sigaction(signo, &action, nullptr);
-    ::signal(SIGXFSZ, SIG_IGN);
-  }
-  void Watch(LayerShowWindow* window) {
-    if (g_signal_pipe[0] < 0) return;
-    notifier_ = std::make_unique<QSocketNotifier>(g_signal_pipe[0], QSocketNotifier::Read);
-    QObject::connect(notifier_.get(), &QSocketNotifier::activated, [window] {
-      char bytes[16];
-      while (::read(g_signal_pipe[0], bytes, sizeof bytes) > 0) {
-      }
-      window->Stop(FinishShow);
-    });
-  }
-
- private:
-  std::unique_ptr<QSocketNotifier> notifier_;
-};
 
 // ---- The system's services, with the pointer as the compositor tells it ----------------------
 
@@ -118,46 +71,46 @@ void EndWithoutCompositor() {
   ::_exit(1);
 }
 
-void RunLayerShow(Connection& connection, const ToolkitShell& toolkit) {
-  StopSignals stop_signals;
-  // Qt's boxes go to the same desktop.
-  ::setenv("QT_QPA_PLATFORM", "wayland;xcb", 0);
-  struct HandlerScope {
-    TExceptionHandler previous = ApplicationExceptionHandler();
-    ~HandlerScope() { SetApplicationExceptionHandler(previous); }
-  } handler_scope;
-  const std::shared_ptr<void> app = toolkit.make_application();
-  LayerShowWindow window;
-  window.SetErrorBoxes(toolkit.show_error, toolkit.close_error_boxes);
-  LayerShowSystem system(window);
-  SetSaverRunning(true);
-  Sys().ShowCursor(false);
-  std::unique_ptr<SurfaceView> view;
-  std::unique_ptr<ShowOutputs> outputs;
-  std::unique_ptr<FrameLog> frame_log;
-  std::unique_ptr<TVazuror> show;
-  try {
-    stop_signals.Watch(&window);
-    SetApplicationExceptionHandler([&window](const std::exception& e) { window.ShowError(e); });
-    view = std::make_unique<SurfaceView>();
-    outputs = std::make_unique<ShowOutputs>(connection, window, *view);
-    window.SetOutputs(outputs.get());
+// The layer-shell surfaces of one show. The stop signals are caught, the application object made
+// and the system's services installed before the show changes anything.
+class LayerShowHost final : public ShowHost {
+ public:
+  LayerShowHost(Connection& connection, const ToolkitShell& toolkit) : connection_(connection) {
+    // Qt's boxes go to the same desktop.
+    ::setenv("QT_QPA_PLATFORM", "wayland;xcb", 0);
+    app_ = toolkit.make_application();
+    window_ = std::make_unique<LayerShowWindow>();
+    window_->SetErrorBoxes(toolkit.show_error, toolkit.close_error_boxes);
+    system_ = std::make_unique<LayerShowSystem>(*window_);
+  }
+  ~LayerShowHost() override { connection_.SetInputSink(nullptr); }
+  LayerShowHost(const LayerShowHost&) = delete;
+  LayerShowHost& operator=(const LayerShowHost&) = delete;
+
+  void CreateShowWindow() override {
+    stop_signals_.Watch([w = window_.get()] { w->Stop(FinishShow); });
+  }
+
+  TVazuror& CreateShow() override {
+    view_ = std::make_unique<SurfaceView>();
+    outputs_ = std::make_unique<ShowOutputs>(connection_, *window_, *view_);
+    window_->SetOutputs(outputs_.get());
     if (const char* path = std::getenv("BRELINDE_FRAME_LOG"); path && *path) {
-      frame_log = std::make_unique<FrameLog>(path);
-      outputs->OnSurface = [log = frame_log.get()](LayerSurface& surface, int mirror) {
+      frame_log_ = std::make_unique<FrameLog>(path);
+      outputs_->OnSurface = [log = frame_log_.get()](LayerSurface& surface, int mirror) {
         const std::string line = mirror > 0 ? "mirror " + std::to_string(mirror) : "paint";
         surface.OnCommit = [log, line] { log->Line(line); };
       };
-      auto shown = view->OnPageShown;
-      view->OnPageShown = [log = frame_log.get(), shown] {
+      auto shown = view_->OnPageShown;
+      view_->OnPageShown = [log = frame_log_.get(), shown] {
         log->Line("shown");
         if (shown) shown();
       };
-      view->OnTransitionFinished = [log = frame_log.get()] { log->Line("finished"); };
+      view_->OnTransitionFinished = [log = frame_log_.get()] { log->Line("finished"); };
     }
-    connection.SetInputSink(&window);
-    connection.HideCursor();
-    connection.Watch([o = outputs.get()] { o->Arrange(); }, EndWithoutCompositor);
+    connection_.SetInputSink(window_.get());
+    connection_.HideCursor();
+    connection_.Watch([o = outputs_.get()] { o->Arrange(); }, EndWithoutCompositor);
     // Qt ends the process when its own connection breaks: through exit() in some versions (the
     // values are put back here), through _exit() in others (the journal puts them back at the
     // next start).
@@ -165,26 +118,30 @@ void RunLayerShow(Connection& connection, const ToolkitShell& toolkit) {
                                          if (Vazuror) EndWithoutCompositor();
                                        }) == 0;
     (void)end_registered;
-    outputs->Start();
-    show = std::make_unique<TVazuror>(window, *view);
-    window.SetForm(show.get());
-  } catch (...) {
-    // The show could not be made: nothing may stay as if a show ran.
-    Sys().ShowCursor(true);
-    SetSaverRunning(false);
-    throw;
+    outputs_->Start();
+    show_ = std::make_unique<TVazuror>(*window_, *view_);
+    window_->SetForm(show_.get());
+    return *show_;
   }
-  try {
-    window.ShowModal();
-  } catch (...) {
-    Guarded(FinishShow);
-    throw;
-  }
-  // However the run ended, the show does not outlive it.
-  if (!show->Ended()) Guarded(FinishShow);
-  connection.SetInputSink(nullptr);
-  show.reset();
-}
+
+  // Every output has its surface already: ShowOutputs keeps the mirrors.
+  void CreateMirrors() override {}
+
+  void ShowError(const std::exception& e) override { window_->ShowError(e); }
+
+  void RunModal() override { window_->ShowModal(); }
+
+ private:
+  Connection& connection_;
+  StopSignals stop_signals_;
+  std::shared_ptr<void> app_;
+  std::unique_ptr<LayerShowWindow> window_;
+  std::unique_ptr<LayerShowSystem> system_;
+  std::unique_ptr<SurfaceView> view_;
+  std::unique_ptr<ShowOutputs> outputs_;
+  std::unique_ptr<FrameLog> frame_log_;
+  std::unique_ptr<TVazuror> show_;
+};
 
 }  // namespace
 
@@ -197,14 +154,23 @@ bool WaylandWanted() {
 }
 
 bool StartWaylandShow(const ToolkitShell& toolkit) {
+  const char* env = std::getenv("WAYLAND_DISPLAY");
+  const std::string display = env ? env : "";
   std::unique_ptr<Connection> connection = Connection::Open();
   if (!connection) {
-    std::fprintf(stderr, "brelinde: %s\n",
-                 Format(msg::kWaylandUnreachable, std::getenv("WAYLAND_DISPLAY")).c_str());
+    std::fprintf(stderr, "brelinde: %s\n", Format(msg::kWaylandUnreachable, display).c_str());
     return false;
   }
   ShowLock lock;
-  if (!lock.Take()) return true;  // a show runs on this desktop already
+  switch (lock.Take()) {
+    case ShowLock::Outcome::kByAnother:
+      return true;  // a show runs on this desktop already
+    case ShowLock::Outcome::kNone:
+      std::fprintf(stderr, "brelinde: %s\n", Format(msg::kNoShowLock, display).c_str());
+      break;
+    case ShowLock::Outcome::kHeld:
+      break;
+  }
   if (!connection->LayerShell()) {
     std::fprintf(stderr, "brelinde: %s\n", msg::kNoLayerShell.data());
     connection.reset();
@@ -212,7 +178,8 @@ bool StartWaylandShow(const ToolkitShell& toolkit) {
     toolkit.start_show();
     return true;
   }
-  RunLayerShow(*connection, toolkit);
+  LayerShowHost host(*connection, toolkit);
+  RunShow(host);
   return true;
 }
 

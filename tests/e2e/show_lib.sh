@@ -156,7 +156,11 @@ wait_end() {
 # folder) is the caller's.
 
 SHOT="$WORK/shot.png"
-# screenshot: the root window during a still picture, at least half a second after its page was
+# The capture of the whole screen to stdout, quick, in ImageMagick's format SHOT_FORMAT: the root
+# window of the X server (the Wayland runs take grim's PNG instead).
+SCREEN_CAPTURE=(xwd -root -silent)
+SHOT_FORMAT=xwd
+# screenshot: the whole screen during a still picture, at least half a second after its page was
 # written (the views have rendered it), and SLIDE set to that picture.
 screenshot() {
   local page written
@@ -164,11 +168,20 @@ screenshot() {
     page=$(page_file)
     written=$(date -r "$page" +%s%N)
     while [ $(($(date +%s%N) - written)) -lt 500000000 ]; do sleep 0.1; done
-    current_slide || return
-    # The capture is quick; the conversion may take seconds and comes after the check.
-    xwd -root -silent >"$WORK/shot.xwd"
+    if ! find_slide; then
+      # The next slide came while the picture was read: its file is gone.
+      [ "$(date -r "$page" +%s%N)" = "$written" ] || continue
+      fail "the picture file is none of the slides"
+      return 1
+    fi
+    "${SCREEN_CAPTURE[@]}" >"$WORK/shot.$SHOT_FORMAT" || { fail "${SCREEN_CAPTURE[0]} failed"; return 1; }
     if [ "$(date -r "$page" +%s%N)" = "$written" ]; then
-      convert xwd:"$WORK/shot.xwd" "$SHOT"
+      # The conversion may take seconds and comes after the check.
+      if [ "$SHOT_FORMAT" = png ]; then
+        mv "$WORK/shot.png" "$SHOT"
+      else
+        convert "$SHOT_FORMAT:$WORK/shot.$SHOT_FORMAT" "$SHOT"
+      fi
       return 0
     fi
   done
@@ -182,8 +195,9 @@ colour_count() {
     -colorspace gray -format '%[fx:round(mean*w*h)]' info:
 }
 
-# The slide shown, from the picture file: its name and size.
-current_slide() {
+# find_slide: SLIDE and SLIDE_SIZE of the slide shown, found by its picture file; false when it
+# is none of the slides.
+find_slide() {
   local picture f
   picture=$(sed -n 's/.*<img src="\([^"]*\)".*/\1/p' "$(page_file)")
   for f in "${SLIDES:?}"/slide*.jpg; do
@@ -193,7 +207,6 @@ current_slide() {
       return 0
     fi
   done
-  fail "the picture file is none of the slides"
   return 1
 }
 

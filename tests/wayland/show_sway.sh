@@ -3,15 +3,15 @@
 # fitted on black on every output (grim screenshots against the slide scaled by ImageMagick); a key
 # ends it with exit code 0 and nothing left; a pointer that appears under the show or moves
 # 3 pixels does not, 10 pixels and a click do; the stop signals end it in order; an output added
-# during the show gets a mirror; a second show on the same desktop exits at once; swayidle starts
-# it.
+# during the show gets a mirror; a second show on the same desktop exits at once, also without
+# XDG_RUNTIME_DIR; swayidle starts it.
 # Usage: show_sway.sh BRELINDE BRELINDE-REG SLIDES_DIR POINTER_TOOL
 set -u
 BIN=$1 REG=$2 SLIDES=$3 POINTER=$4
 . "$(dirname "$0")/../e2e/show_lib.sh"
 . "$(dirname "$0")/sway_lib.sh"
 unset DISPLAY
-# A Wayland session always has its runtime folder; the show keeps its one-show lock there.
+# A Wayland session has its runtime folder (the one-show lock lies beside sway's socket).
 export XDG_RUNTIME_DIR="$WORK/session"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 export XDG_STATE_HOME="$WORK/state"
@@ -39,21 +39,6 @@ stop_mouse() {
   MOUSE_PID=
 }
 
-SHOT="$WORK/shot.png"
-# screenshot: the whole desktop during a still picture, half a second after its page was written
-# (the views have rendered it), and SLIDE set to that picture.
-screenshot() {
-  local page written
-  for _ in 1 2 3; do
-    page=$(page_file)
-    written=$(date -r "$page" +%s%N)
-    while [ $(($(date +%s%N) - written)) -lt 500000000 ]; do sleep 0.1; done
-    current_slide || return
-    grim "$SHOT" || { fail "grim failed"; return 1; }
-    [ "$(date -r "$page" +%s%N)" = "$written" ] && return 0
-  done
-  fail "no still picture for a screenshot"
-}
 # passes CHECK...: whether the check finds nothing wrong, quietly.
 passes() {
   local FAIL=0
@@ -182,14 +167,18 @@ for end in Return TERM; do
   has_box && fail "$end: the box outlived the show"
 done
 
-echo "a second show on the same desktop ends at once"
+echo "a second show on the same desktop ends at once, with or without the runtime folder"
 start_show
 wait_until 10 has_page || fail "no page file"
-start_ns=$(date +%s%N)
-timeout 10 "$BIN" /s 2>"$WORK/stderr2"
-code=$?
-[ "$code" = 0 ] || fail "the second show: exit code $code; $(cat "$WORK/stderr2")"
-echo "  the second show ended after $((($(date +%s%N) - start_ns) / 1000000)) ms"
+# An idle daemon may start it without XDG_RUNTIME_DIR: the lock lies beside the socket.
+for without in "" XDG_RUNTIME_DIR; do
+  start_ns=$(date +%s%N)
+  env ${without:+-u "$without"} timeout 10 "$BIN" /s 2>"$WORK/stderr2"
+  code=$?
+  [ "$code" = 0 ] || fail "the second show: exit code $code; $(cat "$WORK/stderr2")"
+  [ -s "$WORK/stderr2" ] && fail "the second show: stderr: $(cat "$WORK/stderr2")"
+  echo "  the second show${without:+ without $without} ended after $((($(date +%s%N) - start_ns) / 1000000)) ms"
+done
 running || fail "the first show ended"
 wtype -s 150 a
 ended "a key after the second show"

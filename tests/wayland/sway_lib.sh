@@ -8,6 +8,9 @@ SWAY_USER=brelinde-sway
 SWAY_PID=
 SWAY_PROC=  # the compositor's own process (SWAY_PID may be runuser's)
 SWAY_RUN="$WORK/sway"
+# Screenshots of the desktop (show_lib's screenshot) through grim.
+SCREEN_CAPTURE=(grim -)
+SHOT_FORMAT=png
 
 # start_sway CONFIG_LINE...: the compositor with these lines of configuration; returns once its
 # socket answers.
