@@ -223,7 +223,7 @@ void PosixSystem::SetScreenSaverRunning(bool running) {
   }
 }
 
-bool PosixSystem::OpenUrl(const std::string& url) {
+bool PosixSystem::OpenUrl(WindowHandle /*owner*/, const std::string& url) {
   // xdg-open is the desktop's way to open a page; a grandchild runs it so nothing waits for it.
   pid_t child = ::fork();
   if (child < 0) return false;

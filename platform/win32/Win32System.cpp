@@ -126,9 +126,10 @@ void Win32System::SetScreenSaverRunning(bool running) {
   (void)spi_(kSpiSetScreenSaverRunning, running ? 1 : 0, &SaverRunningScratch, 0);
 }
 
-bool Win32System::OpenUrl(const std::string& url) {
+bool Win32System::OpenUrl(WindowHandle owner, const std::string& url) {
+  // The owner's window parents any box the shell shows, such as no browser being registered.
   const auto result = reinterpret_cast<INT_PTR>(
-      ShellExecuteA(nullptr, "open", url.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+      shell_execute_(ToHwnd(owner), "open", url.c_str(), nullptr, nullptr, SW_SHOW));
   return result > 32;
 }
 
