@@ -305,4 +305,14 @@ bool PosixSystem::ProcessRunning(const std::string& tag) {
   return StartTime(pid) == start;
 }
 
+std::string CodeAddressText(const void* address) {
+  Dl_info info{};
+  if (!address || !::dladdr(address, &info) || !info.dli_fbase) return std::string();
+  const auto offset = static_cast<unsigned long long>(static_cast<const char*>(address) -
+                                                      static_cast<const char*>(info.dli_fbase));
+  char text[24];
+  std::snprintf(text, sizeof text, "%08llX", offset);
+  return text;
+}
+
 }  // namespace brelinde

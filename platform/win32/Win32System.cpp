@@ -172,4 +172,21 @@ bool Win32System::ProcessRunning(const std::string& tag) {
   return alive;
 }
 
+std::string CodeAddressText(const void* address) {
+  HMODULE module = nullptr;
+  if (!address || !GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
+                                          GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                                      static_cast<LPCSTR>(address), &module))
+    return std::string();
+  // The loader may have moved the file (ASLR): the address where the file itself would put it.
+  const auto* base = reinterpret_cast<const BYTE*>(module);
+  const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+  const auto* headers = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+  const auto at = static_cast<unsigned long long>(headers->OptionalHeader.ImageBase) +
+                  static_cast<unsigned long long>(static_cast<const BYTE*>(address) - base);
+  char text[24];
+  std::snprintf(text, sizeof text, "%0*llX", static_cast<int>(2 * sizeof(void*)), at);
+  return text;
+}
+
 }  // namespace brelinde
