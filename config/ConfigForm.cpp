@@ -62,11 +62,6 @@ std::string_view DefaultButton() {
   return {};
 }
 
-void OpenPage(std::string_view url) {
-  // The desktop opens the page; whether it could is not the dialog's concern.
-  (void)Sys().OpenUrl(std::string(url));
-}
-
 }  // namespace
 
 TConfig::TConfig(TDialogWindow& window) : window_(window) {
@@ -185,6 +180,10 @@ void TConfig::FormClose() {
   if (ParentWindow == 0) return;
   (void)Sys().EnableWindow(ParentWindow, true);
   (void)Sys().SetForegroundWindow(ParentWindow);
+}
+
+void TConfig::OpenPage(std::string_view url) {
+  (void)Sys().OpenUrl(window_.Handle(), std::string(url));
 }
 
 void TConfig::Image1Click() { OpenPage(links::kImage1Click); }

@@ -62,6 +62,10 @@ class TConfig {
   void SaveSettings();
 
  private:
+  // The desktop opens the page for the dialog's window; whether it could is not the dialog's
+  // concern.
+  void OpenPage(std::string_view url);
+
   TDialogWindow& window_;
 };
 

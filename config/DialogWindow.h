@@ -41,6 +41,8 @@ class TDialogWindow {
   // that becomes the dialog's owner (TConfig has checked that it exists; a shell that still
   // cannot use it raises EWindowError).
   virtual void CreateHandle(const TCreateParams& params) = 0;
+  // The dialog's own window (0 before CreateHandle): the owner of what a link opens.
+  virtual WindowHandle Handle() const = 0;
   // WS_EX_TOOLWINDOW on the application's own hidden window: no task-bar button for the run.
   virtual void SetApplicationToolWindow() = 0;
 

@@ -25,8 +25,13 @@ std::string Format(std::string_view fmt, long long arg) {
   return Format(fmt, {std::string_view(std::to_string(arg))});
 }
 
+Exception::Exception(const std::string& what)
+    : std::runtime_error(what), address_(__builtin_return_address(0)) {}
+
 std::string StartUpErrorReport(const Exception& e, std::string_view module) {
-  return Format("Exception %s in Modul %s.\n%s", {e.ClassName(), module, e.what()});
+  const std::string address = e.Address() ? CodeAddressText(e.Address()) : std::string();
+  if (address.empty()) return Format(msg::kStartUpError, {e.ClassName(), module, e.what()});
+  return Format(msg::kStartUpErrorAt, {e.ClassName(), module, address, e.what()});
 }
 
 }  // namespace brelinde

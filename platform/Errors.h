@@ -11,6 +11,10 @@ namespace brelinde {
 namespace msg {
 inline constexpr std::string_view kInvalidInteger = "'%s' ist kein gültiger Integerwert";
 inline constexpr std::string_view kApplicationErrorTitle = "Anwendungsfehler";
+// The start-up report: the error's class, the module, where the code raised it, the message.
+inline constexpr std::string_view kStartUpErrorAt = "Exception %s in Modul %s bei %s.\n%s";
+// The same for an error that names no code (one the program did not raise itself).
+inline constexpr std::string_view kStartUpError = "Exception %s in Modul %s.\n%s";
 inline constexpr std::string_view kRegGetDataFailed = "Fehler beim Holen der Daten für '%s'";
 inline constexpr std::string_view kRegInvalidDataType = "Ungültiger Datentyp für '%s'";
 inline constexpr std::string_view kRegSetDataFailed = "Fehler beim Setzen der Daten für '%s'";
@@ -68,17 +72,28 @@ std::string Format(std::string_view fmt, long long arg);
 // Base of every error the system raises; ClassName() is what an error report names.
 class Exception : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  // Notes the code that raises the error: the return address into whoever constructs it, which
+  // is the raising code itself (the classes below construct it inline).
+  [[gnu::noinline]] explicit Exception(const std::string& what);
+  // An error that names no code: address nullptr.
+  Exception(const std::string& what, const void* address)
+      : std::runtime_error(what), address_(address) {}
   virtual const char* ClassName() const noexcept { return "Exception"; }
+  // Where the code that raised it runs; nullptr when unknown.
+  const void* Address() const noexcept { return address_; }
+
+ private:
+  const void* address_;
 };
 
-// Name names a class, which takes no parentheses.
+// Name names a class, which takes no parentheses. Its constructor is always inlined into the
+// raising code, so that the base notes that code's address at any optimisation.
 // NOLINTBEGIN(bugprone-macro-parentheses)
-#define BRELINDE_EXCEPTION(Name)                                      \
-  class Name : public Exception {                                     \
-   public:                                                            \
-    using Exception::Exception;                                       \
-    const char* ClassName() const noexcept override { return #Name; } \
+#define BRELINDE_EXCEPTION(Name)                                                       \
+  class Name : public Exception {                                                      \
+   public:                                                                             \
+    [[gnu::always_inline]] explicit Name(const std::string& what) : Exception(what) {} \
+    const char* ClassName() const noexcept override { return #Name; }                  \
   }
 // NOLINTEND(bugprone-macro-parentheses)
 
@@ -92,7 +107,14 @@ BRELINDE_EXCEPTION(EWindowError);        // a window handle that names no window
 
 #undef BRELINDE_EXCEPTION
 
-// The report of an error that stops start-up: class, module, then the message.
+// The report of an error that stops start-up: class, module, the code address where there is one,
+// then the message.
 std::string StartUpErrorReport(const Exception& e, std::string_view module);
+
+// A code address as the program's own file places it, in hexadecimal (on Windows the address at
+// the file's preferred base, as its disassembly and link map show it; elsewhere the offset in
+// its file, as addr2line takes it), whatever base the loader chose. Empty when the address lies
+// in no loaded file. Each system's services define it.
+std::string CodeAddressText(const void* address);
 
 }  // namespace brelinde

@@ -68,8 +68,10 @@ class System {
 
   // SPI_SETSCREENSAVERRUNNING: tells the system a full-screen saver runs (or stopped).
   virtual void SetScreenSaverRunning(bool running) = 0;
-  // Opens a web page the desktop's usual way; the result is only informative.
-  virtual bool OpenUrl(const std::string& url) = 0;
+  // Opens a web page the desktop's usual way, for the window owner (where the platform shows a
+  // box of its own, such as no browser being registered, it belongs to that window); the result
+  // is only informative.
+  virtual bool OpenUrl(WindowHandle owner, const std::string& url) = 0;
 
   // The per-user folder for state that outlives the process and a reboot but is no setting
   // (where a show keeps what it has to undo); without a trailing separator.

@@ -49,7 +49,7 @@ int RunStartUp(const std::vector<std::string>& args, const StartUpModes& modes) 
     return 1;
   } catch (const std::exception& e) {
     // Not one of ours (out of memory, say): reported the same way, as the base class.
-    modes.report_error(StartUpErrorReport(Exception(e.what()), ModuleName(args)));
+    modes.report_error(StartUpErrorReport(Exception(e.what(), nullptr), ModuleName(args)));
     return 1;
   }
 }

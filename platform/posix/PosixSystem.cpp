@@ -223,7 +223,7 @@ void PosixSystem::SetScreenSaverRunning(bool running) {
   }
 }
 
-bool PosixSystem::OpenUrl(const std::string& url) {
+bool PosixSystem::OpenUrl(WindowHandle /*owner*/, const std::string& url) {
   // xdg-open is the desktop's way to open a page; a grandchild runs it so nothing waits for it.
   pid_t child = ::fork();
   if (child < 0) return false;
@@ -303,6 +303,16 @@ bool PosixSystem::ProcessRunning(const std::string& tag) {
   if (!(parts >> pid >> start >> boot) || pid <= 0) return false;
   if (boot != BootId()) return false;
   return StartTime(pid) == start;
+}
+
+std::string CodeAddressText(const void* address) {
+  Dl_info info{};
+  if (!address || !::dladdr(address, &info) || !info.dli_fbase) return std::string();
+  const auto offset = static_cast<unsigned long long>(static_cast<const char*>(address) -
+                                                      static_cast<const char*>(info.dli_fbase));
+  char text[24];
+  std::snprintf(text, sizeof text, "%08llX", offset);
+  return text;
 }
 
 }  // namespace brelinde

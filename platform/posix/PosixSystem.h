@@ -31,7 +31,7 @@ class PosixSystem : public System {
   void FreeLibrary(LibraryHandle library) override;
 
   void SetScreenSaverRunning(bool running) override;
-  bool OpenUrl(const std::string& url) override;
+  bool OpenUrl(WindowHandle owner, const std::string& url) override;
 
   std::string StateFolder() override;
   std::string ProcessTag() override;

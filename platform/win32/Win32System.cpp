@@ -126,9 +126,10 @@ void Win32System::SetScreenSaverRunning(bool running) {
   (void)spi_(kSpiSetScreenSaverRunning, running ? 1 : 0, &SaverRunningScratch, 0);
 }
 
-bool Win32System::OpenUrl(const std::string& url) {
+bool Win32System::OpenUrl(WindowHandle owner, const std::string& url) {
+  // The owner's window parents any box the shell shows, such as no browser being registered.
   const auto result = reinterpret_cast<INT_PTR>(
-      ShellExecuteA(nullptr, "open", url.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+      shell_execute_(ToHwnd(owner), "open", url.c_str(), nullptr, nullptr, SW_SHOW));
   return result > 32;
 }
 
@@ -169,6 +170,23 @@ bool Win32System::ProcessRunning(const std::string& tag) {
                      CreationTime(process) == std::optional<uint64_t>(created);
   CloseHandle(process);
   return alive;
+}
+
+std::string CodeAddressText(const void* address) {
+  HMODULE module = nullptr;
+  if (!address || !GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
+                                          GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                                      static_cast<LPCSTR>(address), &module))
+    return std::string();
+  // The loader may have moved the file (ASLR): the address where the file itself would put it.
+  const auto* base = reinterpret_cast<const BYTE*>(module);
+  const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+  const auto* headers = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+  const auto at = static_cast<unsigned long long>(headers->OptionalHeader.ImageBase) +
+                  static_cast<unsigned long long>(static_cast<const BYTE*>(address) - base);
+  char text[24];
+  std::snprintf(text, sizeof text, "%0*llX", static_cast<int>(2 * sizeof(void*)), at);
+  return text;
 }
 
 }  // namespace brelinde

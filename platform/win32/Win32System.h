@@ -2,6 +2,8 @@
 #pragma once
 
 #include <windows.h>
+// After windows.h, which it needs.
+#include <shellapi.h>
 
 #include "platform/System.h"
 
@@ -10,10 +12,15 @@ namespace brelinde {
 // The one SystemParametersInfoA call the program makes goes through this pointer, so a test can
 // record it without changing the system's state.
 using SystemParametersInfoFn = BOOL(WINAPI*)(UINT action, UINT param, PVOID data, UINT flags);
+// So does the shell's ShellExecuteA, which opens web pages.
+using ShellExecuteFn = HINSTANCE(WINAPI*)(HWND owner, LPCSTR verb, LPCSTR file, LPCSTR parameters,
+                                          LPCSTR directory, INT show);
 
 class Win32System : public System {
  public:
-  explicit Win32System(SystemParametersInfoFn spi = ::SystemParametersInfoA) : spi_(spi) {}
+  explicit Win32System(SystemParametersInfoFn spi = ::SystemParametersInfoA,
+                       ShellExecuteFn shell_execute = ::ShellExecuteA)
+      : spi_(spi), shell_execute_(shell_execute) {}
 
   std::string TempPath() override;
   std::string CreateTempFile(const std::string& dir, const std::string& prefix) override;
@@ -34,7 +41,7 @@ class Win32System : public System {
   void FreeLibrary(LibraryHandle library) override;
 
   void SetScreenSaverRunning(bool running) override;
-  bool OpenUrl(const std::string& url) override;
+  bool OpenUrl(WindowHandle owner, const std::string& url) override;
 
   std::string StateFolder() override;
   std::string ProcessTag() override;
@@ -42,6 +49,7 @@ class Win32System : public System {
 
  private:
   SystemParametersInfoFn spi_;
+  ShellExecuteFn shell_execute_;
 };
 
 // The scratch variable that receives the previous screensaver-running state; nothing reads it.

@@ -30,6 +30,8 @@ class TConfigDialog : public QDialog, public TDialogWindow {
 
   // TDialogWindow.
   void CreateHandle(const TCreateParams& params) override;
+  // The X window once there is one; nothing on X11 uses it as an owner.
+  WindowHandle Handle() const override { return static_cast<WindowHandle>(effectiveWinId()); }
   void SetApplicationToolWindow() override { tool_window_ = true; }
   void SetCaption(const std::string& control, const std::string& text) override;
   void SetItems(const std::string& list, const std::vector<std::string>& items) override;

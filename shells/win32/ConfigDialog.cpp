@@ -196,6 +196,20 @@ std::wstring FormFontFamily() {
   return chosen;
 }
 
+// The program is per-monitor DPI aware (its manifest), but the form is laid out in pixels at 96
+// dpi: its windows are made DPI-unaware, so that on a scaled display the system scales them, with
+// GDI's text drawn crisp at the monitor's size (Windows 10 1809 and later; plain scaling from
+// 1607). Windows without per-thread awareness shows the form at its 96-dpi size.
+void LetTheSystemScaleTheForm() {
+  using SetThreadContext = HANDLE(WINAPI*)(HANDLE);
+  const auto set = reinterpret_cast<SetThreadContext>(reinterpret_cast<void*>(
+      GetProcAddress(GetModuleHandleW(L"user32.dll"), "SetThreadDpiAwarenessContext")));
+  if (!set) return;
+  const auto context = [](INT_PTR value) { return reinterpret_cast<HANDLE>(value); };
+  // DPI_AWARENESS_CONTEXT_UNAWARE_GDISCALED, else DPI_AWARENESS_CONTEXT_UNAWARE.
+  if (!set(context(-5))) (void)set(context(-1));
+}
+
 }  // namespace
 
 TWin32ConfigDialog::TWin32ConfigDialog() {
@@ -411,7 +425,11 @@ void TWin32ConfigDialog::CreateControl(Control& control) {
                      field + place.height - (box.bottom - box.top));
       }
       // The open list's height follows the last size given to the whole box, now that the font
-      // and the rows are known (at creation it was measured with the system's font).
+      // and the rows are known (at creation it was measured with the system's font). The
+      // common controls 6 list ignores that height and shows its "minimum visible" rows (30
+      // by default, so all 25 entries): it is told the form's row count (version 5 ignores
+      // the message).
+      SendMessageW(control.hwnd, CB_SETMINVISIBLE, place.drop_down_rows, 0);
       SetWindowPos(control.hwnd, nullptr, 0, 0, width, height,
                    SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
       break;
@@ -885,6 +903,7 @@ LRESULT TWin32ConfigDialog::Receive(Control& control, HWND hwnd, UINT msg, WPARA
 }
 
 void StartConfig() {
+  LetTheSystemScaleTheForm();
   TWin32ConfigDialog dialog;
   // While the dialog runs, its errors are reported in a box it owns.
   ExceptionHandlerScope reports([&dialog](const std::exception& e) { dialog.ShowError(e); });

@@ -19,6 +19,7 @@
 
 #include "config/DialogPlacement.h"
 #include "config/DialogWindow.h"
+#include "platform/win32/Win32System.h"
 
 namespace brelinde {
 
@@ -41,6 +42,9 @@ class TWin32ConfigDialog : public TDialogWindow {
 
   // TDialogWindow.
   void CreateHandle(const TCreateParams& params) override;
+  WindowHandle Handle() const override {
+    return controls_.empty() ? 0 : FromHwnd(controls_.front().hwnd);
+  }
   void SetApplicationToolWindow() override {}  // an owned window has no task-bar button
   void SetCaption(const std::string& control, const std::string& text) override;
   void SetItems(const std::string& list, const std::vector<std::string>& items) override;

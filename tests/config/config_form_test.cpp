@@ -52,6 +52,7 @@ class FakeDialogWindow : public TDialogWindow {
     }
   }
 
+  static constexpr WindowHandle kHandle = 0x2a0b6;
   TConfig* form = nullptr;  // gets DoClose when the window closes
   std::optional<TCreateParams> params;
   std::optional<EWindowError> create_error;  // what CreateHandle raises, if anything
@@ -69,6 +70,7 @@ class FakeDialogWindow : public TDialogWindow {
     if (create_error) throw *create_error;
     params = p;
   }
+  WindowHandle Handle() const override { return params ? kHandle : 0; }
   void SetApplicationToolWindow() override { tool_window = true; }
   void SetCaption(const std::string& control, const std::string& text) override {
     Expect(control, {TControlKind::Form, TControlKind::Button, TControlKind::StaticText,
@@ -351,10 +353,13 @@ TEST_F(ConfigFormTest, EveryLinkOpensItsPageAndLeavesTheDialogOpen) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.control);
     sys_->opened_urls.clear();
+    sys_->url_owners.clear();
     config->Click(c.control);
     const std::vector<std::string> expected =
         c.url.empty() ? std::vector<std::string>{} : std::vector<std::string>{std::string(c.url)};
     EXPECT_EQ(sys_->opened_urls, expected);
+    EXPECT_EQ(sys_->url_owners, std::vector<WindowHandle>(expected.size(), window_.kHandle))
+        << "a page opens for the dialog's own window";
   }
   EXPECT_EQ(window_.closes, 0);
   EXPECT_TRUE(hive_.writes.empty());

@@ -29,6 +29,7 @@ class FakeSystem : public System {
   std::map<std::string, std::map<std::string, void*>> libraries;
   bool saver_running = false;
   std::vector<std::string> opened_urls;
+  std::vector<WindowHandle> url_owners;  // the owner of each opened page
   std::vector<std::string> log;
   std::string state_path;  // a real folder where the show keeps its recovery journal
   std::string process_tag = "fake-self";
@@ -85,9 +86,10 @@ class FakeSystem : public System {
     log.push_back(running ? "SetScreenSaverRunning true" : "SetScreenSaverRunning false");
     saver_running = running;
   }
-  bool OpenUrl(const std::string& url) override {
+  bool OpenUrl(WindowHandle owner, const std::string& url) override {
     log.push_back("OpenUrl " + url);
     opened_urls.push_back(url);
+    url_owners.push_back(owner);
     return true;
   }
   std::string StateFolder() override { return state_path; }

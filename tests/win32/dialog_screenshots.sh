@@ -1,11 +1,12 @@
 #!/bin/bash
 # Pictures of the settings dialog's four pages under Wine, for the documentation:
-#   dialog_screenshots.sh SCR OUT_DIR
-# writes OUT_DIR/windows-dialog-{tips,options,links,about}.png. Runs in a fresh Wine prefix on an
+#   dialog_screenshots.sh SCR OUT_DIR [DPI]
+# writes OUT_DIR/windows-dialog-{tips,options,links,about}.png, or with DPI (the desktop's scale:
+# 144 for 150 %, 192 for 200 %) windows-dialog-{...}-DPIdpi.png. Runs in a fresh Wine prefix on an
 # Xvfb of its own; Wine draws the window's frame itself (there is no window manager), as Windows
 # does: a title bar without border icons.
 set -u
-SCR=$(realpath "$1") OUT=$(realpath -m "$2")
+SCR=$(realpath "$1") OUT=$(realpath -m "$2") DPI=${3:-}
 # shellcheck source=cmake/windows/wine-loader.sh
 . "$(dirname "$0")/../../cmake/windows/wine-loader.sh"
 wine_loader "$SCR" > /dev/null || exit 1
@@ -19,7 +20,11 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
+# A scaled desktop on a screen of the size Windows offers that scale for (a window not aware of
+# the scale is placed on the screen shrunk by it).
+screen=1024x768
+[ -z "$DPI" ] || screen=1920x1080
+Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
 xvfb=$!
 for _ in $(seq 200); do [ -s "$work/display" ] && break; sleep 0.05; done
 [ -s "$work/display" ] || { echo "Xvfb did not start"; exit 1; }
@@ -27,6 +32,7 @@ DISPLAY=":$(head -n1 "$work/display")"
 export DISPLAY
 wineboot --init > "$work/wineboot.log" 2>&1 && wineserver -w || { echo "wineboot failed"; exit 1; }
 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N /f > /dev/null 2>&1
+[ -z "$DPI" ] || wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$DPI" /f > /dev/null 2>&1
 # The dialog's face as Windows has it: Debian's Wine does not look into the folder where fonts-wine
 # puts its fonts, so the prefix gets MS Sans Serif (and Tahoma, the title bar's) in its own.
 cp /usr/share/wine/fonts/sserife*.fon /usr/share/wine/fonts/tahoma*.ttf \
@@ -46,7 +52,12 @@ sleep 1
 for page in tips options links about; do
   [ "$page" = tips ] || { xdotool windowfocus "$dialog"; xdotool key ctrl+Tab; }
   sleep 0.8
-  import -window "$dialog" "$OUT/windows-dialog-$page.png"
-  echo "$OUT/windows-dialog-$page.png"
+  shot=$OUT/windows-dialog-$page${DPI:+-${DPI}dpi}.png
+  # From the screen as it shows the window: at 192 dpi Wine's own frame does not come with the
+  # window's contents when they are asked for alone.
+  geometry=$(xwininfo -id "$dialog" | awk '/Absolute upper-left X/ { x = $NF } /Absolute upper-left Y/ { y = $NF }
+    /  Width:/ { w = $NF } /  Height:/ { h = $NF } END { print w "x" h "+" x "+" y }')
+  import -window root -crop "$geometry" +repage "$shot"
+  echo "$shot"
 done
 # The dialog ends with the prefix's server.

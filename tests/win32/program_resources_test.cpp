@@ -108,6 +108,57 @@ TEST_F(ProgramResources, TheFirstIconGroupIsTheLogoWithEveryImageOfItsFile) {
   }
 }
 
+BOOL CALLBACK CountName(HMODULE, LPCWSTR, LPWSTR, LONG_PTR count) {
+  ++*reinterpret_cast<int*>(count);
+  return TRUE;
+}
+
+// The manifest as Windows applies it: one RT_MANIFEST, id 1, whose settings the system's own
+// parser finds, and the parts it has no query for, as text.
+TEST_F(ProgramResources, TheManifestMakesTheProgramPerMonitorDpiAwareForCurrentWindows) {
+  int manifests = 0;
+  EnumResourceNamesW(module_, MAKEINTRESOURCEW(24), CountName,
+                     reinterpret_cast<LONG_PTR>(&manifests));
+  EXPECT_EQ(manifests, 1);
+  const auto bytes = Resource(module_, 1, MAKEINTRESOURCEW(24));  // RT_MANIFEST
+  ASSERT_FALSE(bytes.empty()) << "no manifest with id 1, the one a process is started with";
+  const std::string text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+
+  ACTCTXA context{};
+  context.cbSize = sizeof context;
+  context.dwFlags = ACTCTX_FLAG_RESOURCE_NAME_VALID;
+  context.lpSource = kProgram;
+  context.lpResourceName = MAKEINTRESOURCEA(1);
+  HANDLE activation = CreateActCtxA(&context);
+  ASSERT_NE(activation, INVALID_HANDLE_VALUE) << "the manifest does not parse: " << GetLastError();
+  const auto setting = [&](const wchar_t* space, const wchar_t* name) {
+    wchar_t value[64] = {};
+    SIZE_T written = 0;
+    if (!QueryActCtxSettingsW(0, activation, space, name, value, 64, &written))
+      return std::wstring();
+    return std::wstring(value);
+  };
+  EXPECT_EQ(setting(L"http://schemas.microsoft.com/SMI/2016/WindowsSettings", L"dpiAwareness"),
+            L"PerMonitorV2, PerMonitor")
+      << "Windows 10 1703 and later";
+  EXPECT_EQ(setting(L"http://schemas.microsoft.com/SMI/2005/WindowsSettings", L"dpiAware"),
+            L"true/pm")
+      << "Windows 8.1 reads true/pm, Windows 7 true";
+  ReleaseActCtx(activation);
+
+  for (const char* part : {
+           R"(name="Microsoft.Windows.Common-Controls" version="6.0.0.0")",
+           R"(publicKeyToken="6595b64144ccf1df")",
+           "{e2011457-1546-43c5-a5fe-008deee3d3f0}",  // Windows Vista
+           "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}",  // 7
+           "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}",  // 8
+           "{1f676c76-80e1-4239-95bb-83d0f6d0da78}",  // 8.1
+           "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}",  // 10 and 11
+       }) {
+    EXPECT_NE(text.find(part), std::string::npos) << part;
+  }
+}
+
 TEST(ProgramVersion, TheVersionBlockNamesTheProgramItsMakerAndItsVersion) {
   const char* program = BRELINDE_PROGRAM;
   DWORD handle = 0;

@@ -53,4 +53,23 @@ code=$?
 [ "$code" = 1 ] && echo "ok: exit code 1" || fail "exit code $code, want 1"
 grep -q "'abc' ist kein gültiger Integerwert" "$ERR_FILE" && echo "ok: report names the text" ||
   fail "report: $(cat "$ERR_FILE")"
+# The code address is the raising code's, as the program file places it: the last function symbol
+# at or before it (the file's symbols, as nm lists them) is the one that raised the error.
+report=$(tr -d '\r' < "$ERR_FILE")
+address=$(printf '%s\n' "$report" | sed -n 's/^Exception EConvertError in Modul .* bei \([0-9A-F]*\)\.$/\1/p')
+case ${#address} in
+  16) nm=x86_64-w64-mingw32-nm ;;
+  8) nm=i686-w64-mingw32-nm ;;
+  *) nm= ;;
+esac
+if [ -z "$nm" ]; then
+  fail "report names no code address: $report"
+else
+  raiser=$("$nm" -C "$PROBE" | awk -v at="${address,,}" '$2 ~ /^[Tt]$/ && $3 !~ /^\./ && ($1 "") <= (at "")' |
+    sort | tail -n1 | cut -d' ' -f3-)
+  case $raiser in
+    *StrToInt*) echo "ok: the address $address lies in $raiser" ;;
+    *) fail "the address $address lies in '$raiser', not in StrToInt" ;;
+  esac
+fi
 exit $FAIL

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "platform/Errors.h"
@@ -43,6 +44,40 @@ TEST(Win32System, SaverRunningIsSystemParametersInfo97WithTheScratchVariable) {
     EXPECT_EQ(g_spi_calls[i].param, i == 0 ? 1u : 0u);
     EXPECT_EQ(g_spi_calls[i].data, &SaverRunningScratch);  // the process-wide one, never nullptr
     EXPECT_EQ(g_spi_calls[i].flags, 0u);                   // no profile write, no broadcast
+  }
+}
+
+struct ShellExecuteCall {
+  HWND owner;
+  std::string verb, file;
+  bool parameters, directory;  // whether either was given
+  INT show;
+};
+std::vector<ShellExecuteCall> g_shell_calls;
+
+HINSTANCE WINAPI RecordShellExecute(HWND owner, LPCSTR verb, LPCSTR file, LPCSTR parameters,
+                                    LPCSTR directory, INT show) {
+  g_shell_calls.push_back({owner, verb ? verb : "(null)", file ? file : "(null)",
+                           parameters != nullptr, directory != nullptr, show});
+  return reinterpret_cast<HINSTANCE>(INT_PTR{42});
+}
+
+TEST(Win32System, APageOpensForItsOwnerShown) {
+  g_shell_calls.clear();
+  Win32System sys(RecordSpi, RecordShellExecute);
+  // A handle of 32 bits with the top bit set, as Windows sign-extends them on x64.
+  const WindowHandle owners[] = {0x2a0b6, static_cast<WindowHandle>(0x8001'0010u), 0};
+  for (const WindowHandle owner : owners) EXPECT_TRUE(sys.OpenUrl(owner, "https://example.org/"));
+  ASSERT_EQ(g_shell_calls.size(), 3u);
+  for (size_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    const ShellExecuteCall& call = g_shell_calls[i];
+    EXPECT_EQ(call.owner, ToHwnd(owners[i]));
+    EXPECT_EQ(call.verb, "open");
+    EXPECT_EQ(call.file, "https://example.org/");
+    EXPECT_FALSE(call.parameters);
+    EXPECT_FALSE(call.directory);
+    EXPECT_EQ(call.show, 5);  // SW_SHOW
   }
 }
 
