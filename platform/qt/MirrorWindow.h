@@ -12,6 +12,7 @@
 
 #include "pageview/PageReader.h"
 #include "pageview/PageRender.h"
+#include "platform/qt/FramePainter.h"
 #include "platform/qt/Monitors.h"
 #include "show/ShowLayout.h"  // PageForWindow
 
@@ -21,7 +22,8 @@ class PageView;
 
 // One mirror. It renders the pages with a page view of its own, or, where another window of the
 // same size already renders them, paints that one's frames (one decoded picture, one
-// composition for both).
+// composition for both): what each frame changed, and nothing when the source paints again
+// for reasons of its own.
 class MirrorWindow : public QWidget {
  public:
   MirrorWindow(QWidget* show_window, const QRect& geometry);
@@ -32,16 +34,24 @@ class MirrorWindow : public QWidget {
   PageView* UseOwnView();
   // Paints source's frames, which are made for a window of this size.
   void UseFramesOf(PageView* source);
+  // Paints that wrote a dissolve's scattered pixels alone (for tests and tools).
+  int64_t ScatteredPaints() const { return painter_.ScatteredPaints(); }
 
  protected:
   bool event(QEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  void SourceChanged(const pageview::Damage& damage, bool now);
+  // Where the source's frame shows in this window.
+  QRect FrameRect() const;
+
   QPointer<QWidget> show_window_;
   PageView* view_ = nullptr;
   QPointer<PageView> source_;
+  QMetaObject::Connection source_changes_;
+  FramePainter painter_{this};
+  pageview::Damage scaled_;
 };
 
 // The mirrors of one show. They follow the monitors (added, removed, moved, resized; with no
