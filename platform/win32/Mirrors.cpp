@@ -88,13 +88,23 @@ void TWin32MirrorWindow::UseFramesOf(TWin32PageView* source) {
   if (hwnd_) InvalidateRect(hwnd_, nullptr, FALSE);
 }
 
-void TWin32MirrorWindow::SourcePainted() {
-  if (!hwnd_) return;
-  InvalidateRect(hwnd_, nullptr, FALSE);
+void TWin32MirrorWindow::SourceChanged(const pageview::Damage& damage) {
+  if (!hwnd_ || !source_ || view_) return;
+  if (damage.full) {
+    // A new page or size: the frame may have moved or shrunk, so the black round it is painted
+    // again too.
+    InvalidateRect(hwnd_, nullptr, FALSE);
+  } else {
+    const pageview::Frame& frame = source_->DisplayFrame();
+    const pageview::Rect at = source_->DisplayRect();
+    pageview::ScaleDamage(damage, frame.width, frame.height, at.width, at.height, scaled_);
+    InvalidateDamage(hwnd_, scaled_, at.x, at.y);
+  }
   UpdateWindow(hwnd_);
 }
 
 void TWin32MirrorWindow::Paint() {
+  const TFramePaint frame_paint(hwnd_);
   PAINTSTRUCT ps;
   HDC dc = BeginPaint(hwnd_, &ps);
   // A mirror with a page view of its own leaves the frames to that view: black here.
@@ -102,8 +112,9 @@ void TWin32MirrorWindow::Paint() {
   const bool painting = source_ && !view_;
   const pageview::Frame& frame = painting ? source_->DisplayFrame() : kNoFrame;
   const pageview::Rect at = painting ? source_->DisplayRect() : pageview::Rect{};
-  PaintFrameOnBlack(dc, ps.rcPaint, frame, at.x, at.y);
+  const int64_t painted = frame_paint.Paint(dc, ps.rcPaint, frame, at.x, at.y);
   EndPaint(hwnd_, &ps);
+  if (painting) source_->LogLine(log_name_ + " " + std::to_string(painted));
 }
 
 void TWin32MirrorWindow::ForwardMouse(UINT msg, WPARAM wparam, LPARAM lparam) {
@@ -167,7 +178,7 @@ TWin32ShowMirrors::TWin32ShowMirrors(TWin32ShowWindow& window, TWin32PageView& v
       if (TWin32PageView* v = mirror->View()) v->SyncTransitionStart(view_.TransitionStart());
     }
   };
-  view_.OnPainted = [this] { Painted(&view_); };
+  view_.OnFrameChanged = [this](const pageview::Damage& damage) { FrameChanged(&view_, damage); };
   window_.OnDisplayChanged = [this] { Arrange(ArrangeShow(QueryMonitors())); };
 }
 
@@ -175,13 +186,13 @@ TWin32ShowMirrors::~TWin32ShowMirrors() {
   window_.OnDisplayChanged = nullptr;
   view_.OnNavigated = nullptr;
   view_.OnShown = nullptr;
-  view_.OnPainted = nullptr;
+  view_.OnFrameChanged = nullptr;
   mirrors_.clear();
 }
 
-void TWin32ShowMirrors::Painted(const TWin32PageView* source) {
+void TWin32ShowMirrors::FrameChanged(const TWin32PageView* source, const pageview::Damage& damage) {
   for (const auto& mirror : mirrors_) {
-    if (mirror->Source() == source) mirror->SourcePainted();
+    if (mirror->Source() == source) mirror->SourceChanged(damage);
   }
 }
 
@@ -251,7 +262,7 @@ void TWin32ShowMirrors::Arrange(const ShowLayout& layout) {
     }
     const bool had_view = mirror.View() != nullptr;
     TWin32PageView* v = mirror.UseOwnView();
-    v->OnPainted = [this, v] { Painted(v); };
+    v->OnFrameChanged = [this, v](const pageview::Damage& damage) { FrameChanged(v, damage); };
     PlaceView(*v, rect);
     if (!had_view || resized) Refit(*v, rect, pageview::TransitionChoice{});
   }

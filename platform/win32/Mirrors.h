@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "pageview/Compositor.h"
 #include "pageview/PageRender.h"
 #include "show/ShowLayout.h"
 
@@ -39,8 +40,9 @@ class TWin32MirrorWindow {
   // Paints source's frames, which are made for a window of this size.
   void UseFramesOf(TWin32PageView* source);
   TWin32PageView* Source() const { return source_; }
-  // The source painted a frame: this window paints it too.
-  void SourcePainted();
+  // The source's frame changed by damage (its coordinates) and the source painted that: this
+  // window paints the same.
+  void SourceChanged(const pageview::Damage& damage);
 
   LRESULT Receive(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam);
 
@@ -55,6 +57,7 @@ class TWin32MirrorWindow {
   std::unique_ptr<TWin32PageView> view_;
   TWin32PageView* source_ = nullptr;
   std::string log_name_;
+  pageview::Damage scaled_;
 };
 
 // The mirrors of one show. They follow the monitors (WM_DISPLAYCHANGE: added, removed, moved,
@@ -72,7 +75,7 @@ class TWin32ShowMirrors {
 
  private:
   void Navigated(const std::string& path);
-  void Painted(const TWin32PageView* source);
+  void FrameChanged(const TWin32PageView* source, const pageview::Damage& damage);
   void PlaceView(TWin32PageView& view, const pageview::Rect& window) const;
   void Refit(TWin32PageView& view, const pageview::Rect& window,
              const pageview::TransitionChoice& choice) const;
