@@ -11,8 +11,13 @@
 #include <random>
 #include <utility>
 
+#include "platform/StartupTrace.h"
+
 namespace brelinde {
 namespace {
+
+// The first page of the process has arrived (for the start-up trace).
+bool g_page_rendered = false;
 
 uint64_t FreshSeed() {
   std::random_device device;
@@ -162,6 +167,7 @@ bool PageView::event(QEvent* event) {
 
 void PageView::OnResult(pageview::RenderResult result) {
   if (!engine_.Accept(std::move(result), Now())) return;
+  TraceStartupOnce("first page rendered", g_page_rendered);
   UpdateChanged(false);
   emit PageShown();
   if (engine_.Animating()) {
@@ -235,6 +241,8 @@ bool PageView::eventFilter(QObject* watched, QEvent* event) {
 
 void PageView::paintEvent(QPaintEvent* event) {
   ++paints_;
+  static bool traced = false;
+  if (g_page_rendered) TraceStartupOnce("first page painted", traced);
   const pageview::Rect& v = engine_.Geometry().visible;
   painter_.Paint(*event, engine_.Display(), QPoint(v.x, v.y));
 }

@@ -12,6 +12,7 @@
 #include <cstdio>
 
 #include "platform/Errors.h"
+#include "platform/StartupTrace.h"
 #include "platform/System.h"
 #include "platform/qt/Application.h"
 #include "platform/qt/EventTranslation.h"
@@ -134,6 +135,7 @@ void TShowWindow::ShowModal() {
          !quit_posted_) {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
   }
+  TraceStartup("window shown");
   running_ = true;
   UpdateTimer();
   active_ = true;

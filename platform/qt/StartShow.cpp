@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/Errors.h"
+#include "platform/StartupTrace.h"
 #include "platform/System.h"
 #include "platform/qt/Application.h"
 #include "platform/qt/MirrorWindow.h"
@@ -153,7 +154,9 @@ void StartShow() {
   std::unique_ptr<ShowMirrors> mirrors;
   try {
     if (!QApplication::instance()) app = std::make_unique<TApplication>();
+    TraceStartup("toolkit");
     window = std::make_unique<TShowWindow>();
+    TraceStartup("window");
     window->SetCursorHidden(saver);
     stop_signals.Watch(window.get());
     SetApplicationExceptionHandler(
@@ -163,6 +166,7 @@ void StartShow() {
       frame_log = std::make_unique<FrameLog>(view, path);
     }
     show = std::make_unique<TVazuror>(*window, *view);
+    TraceStartup("settings read");
     window->SetForm(show.get());
     // Every other monitor shows the same pages.
     if (saver) {
@@ -173,6 +177,7 @@ void StartShow() {
         };
       }
       mirrors = std::make_unique<ShowMirrors>(window.get(), view, std::move(hook));
+      TraceStartup("mirrors");
     }
   } catch (...) {
     // The window could not be created: nothing may stay as if a show ran.

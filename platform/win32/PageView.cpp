@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "platform/Errors.h"
+#include "platform/StartupTrace.h"
 #include "platform/win32/ObjectWindowClass.h"
 #include "platform/win32/Win32System.h"
 
@@ -12,6 +13,9 @@ namespace brelinde {
 namespace {
 
 constexpr wchar_t kClassName[] = L"BrelindePageView";
+
+// The first page of the process has arrived (for the start-up trace).
+bool g_page_rendered = false;
 
 // More rectangles of damage than this are asked for as their bounds.
 constexpr size_t kMaxDamageRects = 256;
@@ -302,6 +306,7 @@ void TWin32PageView::TakeResults() {
   }
   for (pageview::RenderResult& result : results) {
     if (!engine_.Accept(std::move(result), Now())) continue;
+    TraceStartupOnce("first page rendered", g_page_rendered);
     InvalidateWhole();
     LogLine("shown");
     if (engine_.Animating() && pacer_) pacer_->Start();
@@ -400,6 +405,8 @@ void TWin32PageView::Paint() {
   const TFramePaint frame_paint(hwnd);
   PAINTSTRUCT ps;
   HDC dc = BeginPaint(hwnd, &ps);
+  static bool traced = false;
+  if (g_page_rendered) TraceStartupOnce("first page painted", traced);
   const pageview::Rect& v = engine_.Geometry().visible;
   const int64_t painted = frame_paint.Paint(dc, ps.rcPaint, engine_.Display(), v.x, v.y);
   EndPaint(hwnd, &ps);

@@ -5,6 +5,7 @@
 #include <exception>
 #include <memory>
 
+#include "platform/StartupTrace.h"
 #include "platform/System.h"
 #include "platform/win32/Mirrors.h"
 #include "platform/win32/PageView.h"
@@ -84,12 +85,14 @@ void StartShow() {
     window->OnCreated = [v = view.get()](HWND parent) { v->Attach(parent); };
     window->OnResized = [v = view.get()] { v->ParentResized(); };
     show = std::make_unique<TShowForm>(*window, *view);
+    TraceStartup("settings read");
     window->SetForm(show.get());
     // Every other monitor shows the same pages. The show has changed the system's values by now:
     // a mirror that cannot be made leaves it on the primary monitor alone.
     if (saver) {
       try {
         mirrors = std::make_unique<TWin32ShowMirrors>(*window, *view);
+        TraceStartup("mirrors");
       } catch (const std::exception& e) {
         std::fprintf(stderr, "brelinde: %s\n", e.what());
       }
