@@ -75,6 +75,12 @@ void MirrorWindow::paintEvent(QPaintEvent* e) {
                  painting ? FrameRect().topLeft() : QPoint());
 }
 
+void MirrorWindow::hideEvent(QHideEvent* event) {
+  // A hidden window's backing store need not keep what it held.
+  painter_.Forget();
+  QWidget::hideEvent(event);
+}
+
 // Input over a mirror is input to the show: the show window gets it as if it were over it.
 bool MirrorWindow::event(QEvent* e) {
   QWidget* show = show_window_;

@@ -40,6 +40,7 @@ class MirrorWindow : public QWidget {
  protected:
   bool event(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
 
  private:
   void SourceChanged(const pageview::Damage& damage, bool now);
