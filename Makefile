@@ -125,7 +125,9 @@ windows-installer:
 	@$(MAKE) --no-print-directory windows WIN_ARCHES=i686
 	@echo "Installer: $(WIN_BUILD)/i686/Brelinde-Setup.exe"
 
-# A fresh Wine prefix under $(WIN_BUILD) for every run, on an Xvfb of its own.
+# A fresh Wine prefix under $(WIN_BUILD) for every run, on an Xvfb of its own. Where the kernel
+# runs no 32-bit programs, the 32-bit suites are skipped and the last line says so
+# (cmake/windows/wine-loader.sh).
 test-windows: windows
 	JOBS=$(JOBS) cmake/windows/test-under-wine.sh $(WIN_BUILD) $(addprefix $(WIN_BUILD)/,$(WIN_ARCHES))
 # --- end Windows ---

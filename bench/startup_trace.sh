@@ -25,11 +25,9 @@ RUN=("$BIN")
 case $BIN in
   *.scr)
     WINE=1
-    case $(file -b "$BIN") in
-      *PE32+*) LOADER=/usr/lib/wine/wine64 ;;
-      *) LOADER=/usr/lib/wine/wine ;;
-    esac
-    [ -x "$LOADER" ] || LOADER=wine
+    # shellcheck source=cmake/windows/wine-loader.sh
+    . "$(dirname "$0")/../cmake/windows/wine-loader.sh"
+    LOADER=$(wine_loader "$BIN")
     export WINEPREFIX=${BENCH_WINEPREFIX:-$WORK/prefix} WINEARCH=win64 WINEDEBUG=-all
     export WINEDLLOVERRIDES="mscoree,mshtml="
     RUN=("$LOADER" "$BIN")

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string_view>
 
-#include "show/TransitionCatalogue.h"
+#include "pageview/TransitionCatalogue.h"
 
 namespace brelinde {
 

@@ -10,7 +10,7 @@
 #include "platform/Errors.h"
 #include "platform/Files.h"
 #include "platform/Registry.h"
-#include "platform/SqliteHive.h"
+#include "platform/posix/SqliteHive.h"
 #include "tests/support/RecordingHive.h"
 #include "tests/support/TestFolders.h"
 

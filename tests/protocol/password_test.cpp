@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "platform/Errors.h"
-#include "platform/FakeSystem.h"
 #include "platform/Registry.h"
 #include "protocol/ScreenSaver.h"
 #include "protocol/Tools.h"
+#include "tests/support/FakeSystem.h"
 #include "tests/support/TestFolders.h"
 
 namespace brelinde {

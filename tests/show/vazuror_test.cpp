@@ -17,13 +17,13 @@
 #include "config/SettingsStore.h"
 #include "pictures/Resources.h"
 #include "platform/Errors.h"
-#include "platform/FakeSystem.h"
 #include "platform/Files.h"
 #include "platform/Random.h"
 #include "platform/Registry.h"
 #include "protocol/ScreenSaver.h"
 #include "protocol/Tools.h"
 #include "show/SlidePages.h"
+#include "tests/support/FakeSystem.h"
 #include "tests/support/TestFolders.h"
 
 namespace brelinde {

@@ -5,6 +5,9 @@
 # entry, and none at all, show nothing and end with code 0. The prefix's own MPR.DLL is put back.
 #   change_password.sh SCR FAKE_WITH_ENTRY FAKE_WITHOUT_ENTRY PROCESSOR
 SCR=$1 WITH=$2 WITHOUT=$3 PROCESSOR=$4
+# shellcheck source=cmake/windows/wine-loader.sh
+. "$(dirname "$0")/../../cmake/windows/wine-loader.sh"
+wine_require "$SCR"
 FAIL=0
 fail() { echo "FAIL: $*"; FAIL=1; }
 # The 32-bit program's system folder is syswow64.

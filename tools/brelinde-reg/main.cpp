@@ -10,7 +10,7 @@
 
 #include "platform/AsciiCase.h"
 #include "platform/Registry.h"
-#include "platform/SqliteHive.h"
+#include "platform/posix/SqliteHive.h"
 
 namespace brelinde {
 namespace {
