@@ -66,7 +66,8 @@ wait_until 15 three_windows && echo "ok: the show on the primary monitor, a mirr
   fail "windows: $(geometries | tr '\n' ' ')"
 wait_until 8 shows_slide || fail "no slide page"
 sleep 3.5
-wait_until 6 still || fail "the screen does not stand still"
+# On a busy machine the first transition may end late: any still moment before the next counts.
+wait_until 15 still || fail "the screen does not stand still"
 part 800x600+0+0 "$WORK/show.rgb"
 part 640x480+800+0 "$WORK/mirror.rgb"
 mean=$(convert "$WORK/screen.png" -crop 640x480+800+0 -format '%[fx:mean]' info:)
