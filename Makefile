@@ -16,9 +16,12 @@ DEPS = cmake make g++ pkg-config \
   libx11-dev libxfixes-dev libxss-dev libxrandr-dev libxinerama-dev \
   googletest libgtest-dev libgmock-dev libbenchmark-dev \
   clang libclang-rt-14-dev clang-format clang-tidy shellcheck \
-  xvfb xauth xdotool x11-utils x11-xserver-utils x11-apps imagemagick openbox \
+  xvfb xauth xdotool x11-utils x11-xserver-utils x11-apps imagemagick openbox icewm \
   libxml2-utils desktop-file-utils man-db \
   fonts-urw-base35
+# The show on Wayland: the client library, the protocols, Qt's platform for its boxes and the
+# dialog; headless sway with its tools for the end-to-end runs.
+DEPS += libwayland-dev wayland-protocols qt6-wayland sway swayidle grim wtype
 # The Debian package: dpkg-shlibdeps works out its Depends, lintian checks it (make package, e2e_package).
 DEPS += dpkg-dev lintian
 # Only the benchmark scripts need these (make bench-deps).

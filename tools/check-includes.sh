@@ -8,7 +8,8 @@ cd "$(dirname "$0")/.." || exit 1
 
 # folder          the folders it may include besides itself (* = any)
 TABLE='
-shells/qt         show config protocol pageview pictures platform platform/posix
+shells/qt         shells/wayland show config protocol pageview pictures platform platform/posix
+shells/wayland    show config protocol pageview pictures platform platform/posix
 shells/win32      show config protocol pageview pictures platform platform/win32
 show              config protocol pageview pictures platform
 config            protocol pageview pictures platform

@@ -20,6 +20,13 @@
 #include "shells/qt/X11Windows.h"
 
 namespace brelinde {
+namespace {
+
+// Qt's Wayland platform: no grabs (the compositor gives input to the window it shows), and a
+// window covers an output only as a full-screen one.
+bool OnWayland() { return QGuiApplication::platformName().startsWith(QLatin1String("wayland")); }
+
+}  // namespace
 
 // Watches the preview's host window and reports its destruction.
 class THostWindowWatch {
@@ -124,7 +131,11 @@ void TShowWindow::CreateNativeWindow() {
 void TShowWindow::ShowModal() {
   if (quit_posted_) return;  // stopped before it was shown
   CreateNativeWindow();
-  show();
+  if (OnWayland() && maximized_ && params_.WndParent == 0) {
+    showFullScreen();
+  } else {
+    show();
+  }
   raise();
   activateWindow();
   setFocus(Qt::ActiveWindowFocusReason);
@@ -209,7 +220,13 @@ void TShowWindow::ShowError(const std::exception& e) {
   UpdateGrab();
   if (cursor_hidden_) Sys().ShowCursor(true);
   const bool top_level = params_.WndParent == 0 && isVisible();
-  TApplication::ShowExceptionOver(e, top_level ? this : nullptr);
+  // A screen locker runs the show inside its unmanaged window, which stays above every other
+  // window: there the box is drawn inside the show's own window.
+  if (!top_level && isVisible() && InsideUnmanagedWindow(params_.WndParent)) {
+    TApplication::ShowExceptionInside(e, this);
+  } else {
+    TApplication::ShowExceptionOver(e, top_level ? this : nullptr);
+  }
   if (cursor_hidden_) Sys().ShowCursor(false);
   --boxes_open_;
   UpdateGrab();
@@ -228,6 +245,7 @@ void TShowWindow::SetCapture() {
 }
 
 void TShowWindow::UpdateGrab() {
+  if (OnWayland()) return;
   if (WantsGrab()) {
     grabMouse();
     grabKeyboard();

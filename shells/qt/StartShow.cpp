@@ -153,7 +153,10 @@ void StartShow() {
   std::unique_ptr<FrameLog> frame_log;
   std::unique_ptr<ShowMirrors> mirrors;
   try {
-    if (!QApplication::instance()) app = std::make_unique<TApplication>();
+    if (!QApplication::instance()) {
+      UseDevicePixels();
+      app = std::make_unique<TApplication>();
+    }
     TraceStartup("toolkit");
     window = std::make_unique<TShowWindow>();
     TraceStartup("window");

@@ -91,6 +91,46 @@ void TitleAndBorderOnly(WId window) {
   XFlush(display);
 }
 
+namespace {
+
+// The child of the root that holds w (w itself when it is one); None when w is gone.
+Window TopLevel(Display* display, Window w) {
+  for (;;) {
+    Window root = None, parent = None, *children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(display, w, &root, &parent, &children, &count)) return None;
+    if (children) XFree(children);
+    if (parent == root || parent == None) return w;
+    w = parent;
+  }
+}
+
+}  // namespace
+
+bool InsideUnmanagedWindow(WindowHandle window) {
+  Display* display = X11Display();
+  if (!display || window == 0) return false;
+  X11ErrorTrap trap(display);
+  const Window top = TopLevel(display, static_cast<Window>(static_cast<uint32_t>(window)));
+  XWindowAttributes attributes{};
+  const bool unmanaged = top != None && XGetWindowAttributes(display, top, &attributes) &&
+                         attributes.override_redirect;
+  return !trap.Failed() && unmanaged;
+}
+
+void StackBelow(WId window, WId other) {
+  Display* display = X11Display();
+  if (!display) return;
+  X11ErrorTrap trap(display);
+  const Window top = TopLevel(display, static_cast<Window>(other));
+  if (top == None) return;
+  XWindowChanges changes{};
+  changes.sibling = top;
+  changes.stack_mode = Below;
+  XConfigureWindow(display, static_cast<Window>(window), CWSibling | CWStackMode, &changes);
+  trap.Failed();
+}
+
 X11DestroyWatch::X11DestroyWatch(uint32_t window) : window_(window) {
   display_ = XOpenDisplay(nullptr);
   if (!display_) return;

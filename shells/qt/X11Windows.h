@@ -31,6 +31,16 @@ void DropTaskBarEntry(WId window);
 // where there is no X11.
 void TitleAndBorderOnly(WId window);
 
+// Restacks window, one that no manager handles (override-redirect), directly below the top-level
+// window that holds other: the manager's frame round it, or other itself without a manager. An
+// unmanaged window is restacked by the server at once, whatever the manager. Nothing where there
+// is no X11 or when either window is gone.
+void StackBelow(WId window, WId other);
+
+// True when the window lies inside an unmanaged (override-redirect) top-level window, as in a
+// screen locker's: nothing that a window manager stacks can be seen above it.
+bool InsideUnmanagedWindow(WindowHandle window);
+
 // Watches a foreign window for its destruction, on a connection of its own.
 class X11DestroyWatch {
  public:
