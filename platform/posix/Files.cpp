@@ -52,25 +52,36 @@ int WriteAll(int fd, std::span<const std::byte> bytes) {
   return 0;
 }
 
-}  // namespace
-
-void WriteWholeFile(const std::string& path, std::span<const std::byte> bytes) {
-  // A link planted at the name is refused, as it always was; the rename below would replace the
-  // link itself and never write through it.
+// Writes bytes to a new private file beside path and renames it over path once whole (the file,
+// then the rename, synced to the disk when asked): a write that fails, a full disk say, leaves
+// path as it was and no partial file. A link at path is refused; the rename replaces a name,
+// never writes through one.
+void WriteThroughPrivateFile(const std::string& path, std::span<const std::byte> bytes, bool sync) {
   struct stat st {};
   if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) ThrowCreate(path, ELOOP);
-  // Written under a private name in the same folder and renamed over path only when whole: a
-  // write that fails (a full disk) leaves neither a partial file nor a changed one behind.
   std::string part = path + ".XXXXXX";
   const int fd = ::mkostemp(part.data(), O_CLOEXEC);
   if (fd < 0) ThrowCreate(path, errno);
   int err = WriteAll(fd, bytes);
+  if (err == 0 && sync && ::fsync(fd) != 0) err = errno;
   if (::close(fd) != 0 && err == 0) err = errno;
   if (err == 0 && ::rename(part.c_str(), path.c_str()) != 0) err = errno;
   if (err != 0) {
     ::unlink(part.c_str());
     ThrowCreate(path, err);
   }
+  if (!sync) return;
+  // The rename itself reaches the disk with the folder.
+  const size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+  Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir.get() >= 0) ::fsync(dir.get());
+}
+
+}  // namespace
+
+void WriteWholeFile(const std::string& path, std::span<const std::byte> bytes) {
+  WriteThroughPrivateFile(path, bytes, false);
 }
 
 void WriteWholeFile(const std::string& path, std::string_view text) {
@@ -97,39 +108,7 @@ std::string ReadWholeFile(const std::string& path) {
 }
 
 void ReplaceFileAtomically(const std::string& path, std::string_view text) {
-  const size_t slash = path.rfind('/');
-  const std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash);
-  const std::string fresh = path + ".new";
-  {
-    Fd fd(::open(fresh.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (fd.get() < 0) ThrowCreate(path, errno);
-    const char* p = text.data();
-    size_t left = text.size();
-    while (left > 0) {
-      const ssize_t n = ::write(fd.get(), p, left);
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        const int err = errno;
-        ::unlink(fresh.c_str());
-        ThrowCreate(path, err);
-      }
-      p += n;
-      left -= static_cast<size_t>(n);
-    }
-    if (::fsync(fd.get()) != 0 || ::close(fd.release()) != 0) {
-      const int err = errno;
-      ::unlink(fresh.c_str());
-      ThrowCreate(path, err);
-    }
-  }
-  if (::rename(fresh.c_str(), path.c_str()) != 0) {
-    const int err = errno;
-    ::unlink(fresh.c_str());
-    ThrowCreate(path, err);
-  }
-  // The rename itself reaches the disk with the folder.
-  Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (dir.get() >= 0) ::fsync(dir.get());
+  WriteThroughPrivateFile(path, std::as_bytes(std::span(text.data(), text.size())), true);
 }
 
 bool CreateFolders(const std::string& folder, std::string* why) {

@@ -17,6 +17,7 @@
 
 #include "platform/AsciiCase.h"
 #include "platform/Errors.h"
+#include "platform/Files.h"
 #include "platform/posix/PosixSystem.h"
 
 namespace brelinde {
@@ -73,32 +74,6 @@ int WaitWhileBusy(void*, int count) {
   if (now - since >= std::chrono::milliseconds(HiveWaitLimit())) return 0;
   std::this_thread::sleep_for(std::chrono::milliseconds(1));
   return 1;
-}
-
-// Creates the missing folders of dir, each for its owner only; existing ones are left as they are.
-bool MakeFolders(const std::string& dir, std::string& why) {
-  std::string part;
-  size_t pos = 0;
-  while (pos <= dir.size()) {
-    size_t next = dir.find('/', pos);
-    if (next == std::string::npos) next = dir.size();
-    part = dir.substr(0, next);
-    if (!part.empty() && ::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) {
-      why = part + ": " + std::strerror(errno);
-      return false;
-    }
-    pos = next + 1;
-  }
-  struct stat st {};
-  if (::stat(dir.c_str(), &st) != 0) {
-    why = dir + ": " + std::strerror(errno);
-    return false;
-  }
-  if (!S_ISDIR(st.st_mode)) {
-    why = dir + ": " + std::strerror(ENOTDIR);
-    return false;
-  }
-  return true;
 }
 
 // Creates the file for its owner only if it is missing; an existing file is never truncated.
@@ -200,7 +175,7 @@ bool SqliteHive::Open(bool for_write) {
   }
   std::string why;
   if (for_write) {
-    if (!MakeFolders(FolderOf(path_), why) || !MakeFile(path_, why)) {
+    if (!CreateFolders(FolderOf(path_), &why) || !MakeFile(path_, why)) {
       MarkUnusable(why);
       return false;
     }

@@ -26,17 +26,19 @@ MirrorWindow::MirrorWindow(QWidget* show_window, const QRect& geometry)
   setGeometry(geometry);
 }
 
-PageView* MirrorWindow::UseOwnView() {
+PageView& MirrorWindow::UseOwnView() {
   disconnect(source_changes_);
   source_ = nullptr;
   if (!view_) {
     view_ = new PageView(this);
     view_->show();
   }
-  return view_;
+  return *view_;
 }
 
-void MirrorWindow::UseFramesOf(PageView* source) {
+void MirrorWindow::UseFramesOf(MirrorView& frames) {
+  // Every view of this shell is a PageView.
+  auto* source = static_cast<PageView*>(&frames);
   delete view_;
   view_ = nullptr;
   if (source_ == source) return;
@@ -110,91 +112,54 @@ bool MirrorWindow::event(QEvent* e) {
 
 // ---- ShowMirrors ----------------------------------------------------------------------------
 
+namespace {
+
+QRect ToQRect(const pageview::Rect& r) { return {r.x, r.y, r.width, r.height}; }
+pageview::Rect FromQRect(const QRect& r) { return {r.x(), r.y(), r.width(), r.height()}; }
+
+}  // namespace
+
 ShowMirrors::ShowMirrors(QWidget* show_window, PageView* show_view, PainterHook on_painter)
     : show_window_(show_window), show_view_(show_view), on_painter_(std::move(on_painter)) {
-  connect(&watch_, &MonitorWatch::Changed, this,
-          [this] { Arrange(ArrangeMonitors(watch_.Monitors())); });
-  connect(show_view, &PageView::Navigated, this, &ShowMirrors::Navigated);
-  // The mirrors' transitions keep in step with the show's, however late their pages arrive.
-  connect(show_view, &PageView::PageShown, this, [this] {
-    if (!show_view_->Animating()) return;
-    for (const auto& mirror : mirrors_) {
-      if (PageView* view = mirror->View()) view->SyncTransitionStart(show_view_->TransitionStart());
-    }
-  });
-  Arrange(ArrangeMonitors(watch_.Monitors()));
+  connect(&watch_, &MonitorWatch::Changed, this, &ShowMirrors::Arrange);
+  connect(show_view, &PageView::Navigated, this,
+          [this](const QString& path) { set_.Navigated(path.toStdString()); });
+  connect(show_view, &PageView::PageShown, this, [this] { set_.Shown(); });
+  Arrange();
 }
 
 ShowMirrors::~ShowMirrors() = default;
 
-void ShowMirrors::PlaceView(PageView* view, const QWidget* window) const {
-  // As the show placed its own view: the same overhang round the window.
-  const QSize overhang = show_view_->size() - show_window_->size();
-  const QRect want(show_view_->pos(), window->size() + overhang);
-  if (view->geometry() != want) view->setGeometry(want);
+void ShowMirrors::Arrange() {
+  if (!show_window_ || !show_view_) return;
+  const MonitorLayout layout = ArrangeMonitors(watch_.Monitors());
+  ShowLayout show_layout{FromQRect(layout.primary), {}};
+  for (const QRect& other : layout.others) show_layout.others.push_back(FromQRect(other));
+  set_.Arrange(show_layout);
 }
 
-void ShowMirrors::Refit(PageView* view, const QWidget* window,
-                        const pageview::TransitionChoice& choice) const {
-  if (last_page_.empty()) return;
-  try {
-    view->Follow(PageForWindow(last_page_, window->width(), window->height()), choice);
-  } catch (const std::exception&) {
-    // The page file is gone (the show is ending): the view keeps what it shows.
-  }
+pageview::Rect ShowMirrors::ShowWindowGeometry() const {
+  return FromQRect(show_window_->geometry());
 }
 
-void ShowMirrors::Navigated(const QString& path) {
-  last_page_ = path.toStdString();
-  const pageview::TransitionChoice choice = show_view_->LastChoice();
-  for (const auto& mirror : mirrors_) {
-    if (PageView* view = mirror->View()) {
-      PlaceView(view, mirror.get());
-      Refit(view, mirror.get(), choice);
-    }
-  }
+void ShowMirrors::SetShowWindowGeometry(const pageview::Rect& geometry) {
+  show_window_->setGeometry(ToQRect(geometry));
 }
 
-void ShowMirrors::Arrange(const MonitorLayout& layout) {
-  // With every output off nothing can be seen: the show goes on as it is.
-  if (layout.Empty() || !show_window_ || !show_view_) return;
-  if (show_window_->geometry() != layout.primary) {
-    const QSize grown = layout.primary.size() - show_window_->size();
-    show_window_->setGeometry(layout.primary);
-    show_view_->resize(show_view_->size() + grown);
-    // The page on the screen was written for the old size; the next one is built for the new.
-    Refit(show_view_, show_window_, pageview::TransitionChoice{});
-  }
-  mirrors_.resize(std::min(mirrors_.size(), layout.others.size()));
-  for (size_t i = 0; i < layout.others.size(); ++i) {
-    const QRect& rect = layout.others[i];
-    if (i == mirrors_.size()) {
-      mirrors_.push_back(std::make_unique<MirrorWindow>(show_window_, rect));
-    }
-    MirrorWindow& mirror = *mirrors_[i];
-    const bool resized = mirror.size() != rect.size();
-    if (mirror.geometry() != rect) mirror.setGeometry(rect);
-    // The frames of an earlier window of the same size serve this one too.
-    PageView* source = nullptr;
-    if (rect.size() == show_window_->size()) source = show_view_;
-    for (size_t j = 0; j < i && !source; ++j) {
-      if (mirrors_[j]->size() == rect.size() && mirrors_[j]->View()) source = mirrors_[j]->View();
-    }
-    const bool had_view = mirror.View() != nullptr;
-    QWidget* painter = &mirror;
-    if (source) {
-      mirror.UseFramesOf(source);
-    } else {
-      PageView* view = mirror.UseOwnView();
-      PlaceView(view, &mirror);
-      if (!had_view || resized) Refit(view, &mirror, pageview::TransitionChoice{});
-      painter = view;
-    }
-    if (on_painter_) on_painter_(painter, static_cast<int>(i) + 1);
-    if (!mirror.isVisible()) mirror.show();
-    mirror.raise();
-  }
-  show_window_->raise();
+std::unique_ptr<Mirror> ShowMirrors::MakeMirror(int, const pageview::Rect& geometry) {
+  return std::make_unique<MirrorWindow>(show_window_, ToQRect(geometry));
 }
+
+void ShowMirrors::Placed(Mirror& placed, int number) {
+  auto& mirror = static_cast<MirrorWindow&>(placed);
+  if (on_painter_) {
+    QWidget* painter = mirror.View() ? static_cast<QWidget*>(mirror.View()) : &mirror;
+    on_painter_(painter, number);
+  }
+  if (!mirror.isVisible()) mirror.show();
+  mirror.raise();
+}
+
+void ShowMirrors::Arranged() { show_window_->raise(); }
 
 }  // namespace brelinde

@@ -1,39 +1,32 @@
-// The mirrors of a full-screen show: every monitor beside the show window's gets a frameless,
-// unmanaged window of the show's own that shows the same pages, laid out for that monitor, with
-// the same transitions. The show itself (TVazuror) knows nothing of them.
+// The mirrors of a full-screen show on X11: every monitor beside the show window's gets a
+// frameless, unmanaged window of the show's own (show/MirrorSet.h has what they show).
 #pragma once
 
 #include <QPointer>
 #include <QWidget>
 #include <functional>
 #include <memory>
-#include <string>
-#include <vector>
 
-#include "pageview/PageReader.h"
-#include "pageview/PageRender.h"
 #include "shells/qt/FramePainter.h"
 #include "shells/qt/Monitors.h"
-#include "show/ShowLayout.h"  // PageForWindow
+#include "shells/qt/PageView.h"
+#include "show/MirrorSet.h"
 
 namespace brelinde {
 
-class PageView;
-
-// One mirror. It renders the pages with a page view of its own, or, where another window of the
-// same size already renders them, paints that one's frames (one decoded picture, one
-// composition for both): what each frame changed, and nothing when the source paints again
-// for reasons of its own.
-class MirrorWindow : public QWidget {
+// One mirror. It renders the pages with a page view of its own, or paints another view's frames:
+// what each frame changed, and nothing when the source paints again for reasons of its own.
+class MirrorWindow : public QWidget, public Mirror {
  public:
   MirrorWindow(QWidget* show_window, const QRect& geometry);
 
-  // The page view of its own; nullptr while it paints another view's frames.
-  PageView* View() const { return view_; }
-  // Renders with a view of its own, placed like the show's view in the show window.
-  PageView* UseOwnView();
-  // Paints source's frames, which are made for a window of this size.
-  void UseFramesOf(PageView* source);
+  // Mirror.
+  pageview::Rect Geometry() const override { return {x(), y(), width(), height()}; }
+  void SetGeometry(const pageview::Rect& r) override { setGeometry(r.x, r.y, r.width, r.height); }
+  PageView* View() const override { return view_; }
+  PageView& UseOwnView() override;
+  void UseFramesOf(MirrorView& source) override;
+
   // Paints that wrote a dissolve's scattered pixels alone (for tests and tools).
   int64_t ScatteredPaints() const { return painter_.ScatteredPaints(); }
 
@@ -55,10 +48,8 @@ class MirrorWindow : public QWidget {
   pageview::Damage scaled_;
 };
 
-// The mirrors of one show. They follow the monitors (added, removed, moved, resized; with no
-// monitor at all everything stays as it is), move and resize the show window to the primary
-// monitor, and follow the show's page view through its navigations.
-class ShowMirrors : public QObject {
+// The mirrors of one show (MirrorSet) over Qt's windows and the monitors of the X display.
+class ShowMirrors : public QObject, private MirrorHost {
  public:
   // Called with every widget that paints a mirror's frames and its mirror's number (from 1):
   // the frame log counts them.
@@ -67,20 +58,24 @@ class ShowMirrors : public QObject {
   ShowMirrors(QWidget* show_window, PageView* show_view, PainterHook on_painter = {});
   ~ShowMirrors() override;
 
-  size_t Count() const { return mirrors_.size(); }
+  size_t Count() const { return set_.Count(); }
 
  private:
-  void Arrange(const MonitorLayout& layout);
-  void Navigated(const QString& path);
-  void PlaceView(PageView* view, const QWidget* window) const;
-  void Refit(PageView* view, const QWidget* window, const pageview::TransitionChoice& choice) const;
+  // MirrorHost.
+  pageview::Rect ShowWindowGeometry() const override;
+  void SetShowWindowGeometry(const pageview::Rect& geometry) override;
+  MirrorView& ShowView() override { return *show_view_; }
+  std::unique_ptr<Mirror> MakeMirror(int number, const pageview::Rect& geometry) override;
+  void Placed(Mirror& mirror, int number) override;
+  void Arranged() override;
+
+  void Arrange();
 
   QPointer<QWidget> show_window_;
   QPointer<PageView> show_view_;
   PainterHook on_painter_;
   MonitorWatch watch_;
-  std::vector<std::unique_ptr<MirrorWindow>> mirrors_;
-  std::string last_page_;
+  MirrorSet set_{*this};
 };
 
 }  // namespace brelinde

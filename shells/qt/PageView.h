@@ -18,10 +18,11 @@
 #include "pageview/RenderWorker.h"
 #include "platform/Forms.h"
 #include "shells/qt/FramePainter.h"
+#include "show/MirrorSet.h"
 
 namespace brelinde {
 
-class PageView : public QWidget, public TWebBrowserView {
+class PageView : public QWidget, public TWebBrowserView, public MirrorView {
   Q_OBJECT
 
  public:
@@ -43,21 +44,22 @@ class PageView : public QWidget, public TWebBrowserView {
   bool Visible() const override { return !isHidden(); }
   void SetVisible(bool visible) override { setVisible(visible); }
 
-  // Shows page with the transition chosen by another view (a mirror follows the show's view).
-  void Follow(pageview::PageDocument page, const pageview::TransitionChoice& choice);
-  // The transition of the latest navigation.
-  const pageview::TransitionChoice& LastChoice() const { return engine_.LastChoice(); }
-  // When the transition playing started, on a clock all views share; a view that follows
-  // another plays its transition as if it had started then.
-  double TransitionStart() const { return engine_.TransitionStart(); }
-  void SyncTransitionStart(double start) { engine_.SyncStart(start); }
+  // MirrorView. Follow shows page with the transition chosen by another view (a mirror follows
+  // the show's view). TransitionStart is when the transition playing started, on a clock all
+  // views share; a view that follows another plays its transition as if it had started then.
+  pageview::Rect Bounds() const override { return {x(), y(), width(), height()}; }
+  void SetBounds(const pageview::Rect& r) override { setGeometry(r.x, r.y, r.width, r.height); }
+  void Follow(pageview::PageDocument page, const pageview::TransitionChoice& choice) override;
+  const pageview::TransitionChoice& LastChoice() const override { return engine_.LastChoice(); }
+  double TransitionStart() const override { return engine_.TransitionStart(); }
+  void SyncTransitionStart(double start) override { engine_.SyncStart(start); }
   // What shows now, uncopied, and where it lies in the view: a view of the same size paints it.
   const pageview::Frame& DisplayFrame() const { return engine_.Display(); }
   QRect DisplayRect() const;
 
   // What shows now, the visible part of the view (for tests and tools).
   QImage Snapshot() const;
-  bool Animating() const { return engine_.Animating(); }
+  bool Animating() const override { return engine_.Animating(); }
   bool Loading() const { return engine_.Loading(); }
   // Frames rendered by the compositor and paints of the widget, counted since creation.
   int64_t FramesRendered() const { return frames_rendered_; }

@@ -20,6 +20,7 @@
 #include "shells/qt/MirrorWindow.h"
 #include "shells/qt/PageView.h"
 #include "shells/qt/ShowWindow.h"
+#include "show/ShowRun.h"
 #include "show/Vazuror.h"
 
 namespace brelinde {
@@ -133,75 +134,68 @@ class FrameLog : public QObject {
   std::FILE* file_;
 };
 
+// The Qt windows of one show. The stop signals are caught before anything changes.
+class QtShowHost final : public ShowHost {
+ public:
+  void CreateShowWindow() override {
+    if (!QApplication::instance()) {
+      UseDevicePixels();
+      app_ = std::make_unique<TApplication>();
+    }
+    TraceStartup("toolkit");
+    window_ = std::make_unique<TShowWindow>();
+    TraceStartup("window");
+    window_->SetCursorHidden(RunMode == rmSaver);
+    stop_signals_.Watch(window_.get());
+  }
+
+  TVazuror& CreateShow() override {
+    view_ = new PageView(window_.get());
+    if (const char* path = std::getenv("BRELINDE_FRAME_LOG"); path && *path) {
+      frame_log_ = std::make_unique<FrameLog>(view_, path);
+    }
+    show_ = std::make_unique<TVazuror>(*window_, *view_);
+    TraceStartup("settings read");
+    window_->SetForm(show_.get());
+    return *show_;
+  }
+
+  void CreateMirrors() override {
+    ShowMirrors::PainterHook hook;
+    if (frame_log_) {
+      hook = [log = frame_log_.get()](QWidget* painter, int mirror) {
+        log->WatchMirror(painter, mirror);
+      };
+    }
+    mirrors_ = std::make_unique<ShowMirrors>(window_.get(), view_, std::move(hook));
+    TraceStartup("mirrors");
+  }
+
+  void ShowError(const std::exception& e) override { window_->ShowError(e); }
+
+  void RunModal() override {
+    // A preview whose host window goes away ends like a stop signal.
+    window_->OnHostGone = [w = window_.get()] { w->Stop(FinishShow); };
+    static const bool end_registered = std::atexit(EndWithoutDisplay) == 0;
+    (void)end_registered;
+    window_->ShowModal();
+  }
+
+ private:
+  StopSignals stop_signals_;
+  std::unique_ptr<TApplication> app_;
+  std::unique_ptr<TShowWindow> window_;
+  PageView* view_ = nullptr;  // a child of the window
+  std::unique_ptr<TVazuror> show_;
+  std::unique_ptr<FrameLog> frame_log_;
+  std::unique_ptr<ShowMirrors> mirrors_;
+};
+
 }  // namespace
 
 void StartShow() {
-  const bool saver = RunMode == rmSaver;
-  StopSignals stop_signals;
-  if (saver) {
-    SetSaverRunning(true);
-    Sys().ShowCursor(false);
-  }
-  // While the show runs, its window reports errors (it lets go of the input for the box first).
-  struct HandlerScope {
-    TExceptionHandler previous = ApplicationExceptionHandler();
-    ~HandlerScope() { SetApplicationExceptionHandler(previous); }
-  } handler_scope;
-  std::unique_ptr<TApplication> app;
-  std::unique_ptr<TShowWindow> window;
-  std::unique_ptr<TVazuror> show;
-  std::unique_ptr<FrameLog> frame_log;
-  std::unique_ptr<ShowMirrors> mirrors;
-  try {
-    if (!QApplication::instance()) {
-      UseDevicePixels();
-      app = std::make_unique<TApplication>();
-    }
-    TraceStartup("toolkit");
-    window = std::make_unique<TShowWindow>();
-    TraceStartup("window");
-    window->SetCursorHidden(saver);
-    stop_signals.Watch(window.get());
-    SetApplicationExceptionHandler(
-        [w = window.get()](const std::exception& e) { w->ShowError(e); });
-    auto* view = new PageView(window.get());
-    if (const char* path = std::getenv("BRELINDE_FRAME_LOG"); path && *path) {
-      frame_log = std::make_unique<FrameLog>(view, path);
-    }
-    show = std::make_unique<TVazuror>(*window, *view);
-    TraceStartup("settings read");
-    window->SetForm(show.get());
-    // Every other monitor shows the same pages.
-    if (saver) {
-      ShowMirrors::PainterHook hook;
-      if (frame_log) {
-        hook = [log = frame_log.get()](QWidget* painter, int mirror) {
-          log->WatchMirror(painter, mirror);
-        };
-      }
-      mirrors = std::make_unique<ShowMirrors>(window.get(), view, std::move(hook));
-      TraceStartup("mirrors");
-    }
-  } catch (...) {
-    // The window could not be created: nothing may stay as if a show ran.
-    if (saver) {
-      Sys().ShowCursor(true);
-      SetSaverRunning(false);
-    }
-    throw;
-  }
-  // A preview whose host window goes away ends like a stop signal.
-  window->OnHostGone = [w = window.get()] { w->Stop(FinishShow); };
-  static const bool end_registered = std::atexit(EndWithoutDisplay) == 0;
-  (void)end_registered;
-  try {
-    window->ShowModal();
-  } catch (...) {
-    Guarded(FinishShow);
-    throw;
-  }
-  // However the run ended, the show does not outlive it.
-  if (!show->Ended()) Guarded(FinishShow);
+  QtShowHost host;
+  RunShow(host);
 }
 
 }  // namespace brelinde

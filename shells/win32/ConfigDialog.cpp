@@ -5,14 +5,17 @@
 #include <algorithm>
 #include <cstdio>
 #include <initializer_list>
+#include <iterator>
 #include <span>
 #include <string_view>
 
 #include "config/ConfigForm.h"
+#include "platform/AsciiCase.h"
 #include "platform/Errors.h"
 #include "platform/Forms.h"
 #include "platform/win32/MessageBoxes.h"
 #include "platform/win32/Win32System.h"
+#include "shells/win32/ObjectWindowClass.h"
 
 namespace brelinde {
 namespace {
@@ -28,38 +31,10 @@ constexpr int kFirstControlId = 100;
 // The positions are pixels at 96 dots per inch, so the font is sized for 96 too.
 constexpr int kLayoutDpi = 96;
 
-LRESULT CALLBACK WindowProcedure(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
-  if (msg == WM_NCCREATE) {
-    const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lparam);
-    SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
-  }
-  auto* control =
-      reinterpret_cast<TWin32ConfigDialog::Control*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-  if (!control) return DefWindowProcW(hwnd, msg, wparam, lparam);
-  // No exception may cross the system's frames: it is reported and the message counts as handled.
-  try {
-    return control->dialog->Receive(*control, hwnd, msg, wparam, lparam);
-  } catch (const std::exception& e) {
-    HandleApplicationException(e);
-    return 0;
-  }
-}
-
 void RegisterClasses() {
-  static const bool registered = [] {
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = WindowProcedure;
-    wc.hInstance = GetModuleHandleW(nullptr);
-    wc.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
-    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    wc.lpszClassName = kPanelClass;
-    if (!RegisterClassExW(&wc)) return false;
-    wc.hbrBackground = nullptr;
-    wc.lpszClassName = kPictureClass;
-    return RegisterClassExW(&wc) != 0;
-  }();
-  if (!registered) throw EWindowError(SystemErrorText(GetLastError()));
+  RegisterObjectWindowClass<TWin32ConfigDialog::Control>(
+      kPanelClass, 0, true, reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1));
+  RegisterObjectWindowClass<TWin32ConfigDialog::Control>(kPictureClass, 0, true);
   // The page control is the common controls' tab control.
   static const bool common = [] {
     INITCOMMONCONTROLSEX icc{sizeof(INITCOMMONCONTROLSEX), ICC_TAB_CLASSES | ICC_STANDARD_CLASSES};
@@ -67,6 +42,48 @@ void RegisterClasses() {
   }();
   (void)common;  // without it the tab control's creation fails and says why
 }
+
+// How a control of each kind is made, in the order of TControlKind: its window class and styles,
+// and whether its window belongs to the dialog (its messages come to Receive). The form itself is
+// made before its controls.
+struct ControlStyle {
+  TControlKind kind;
+  const wchar_t* window_class;
+  DWORD style;
+  DWORD ex_style;
+  bool owned;
+};
+constexpr DWORD kChild = WS_CHILD | WS_VISIBLE;
+constexpr ControlStyle kControlStyles[] = {
+    {TControlKind::Form, nullptr, 0, 0, false},
+    // Tabs on several lines if needed; the pages lie above it and are not painted over.
+    {TControlKind::PageControl, WC_TABCONTROLW,
+     kChild | WS_TABSTOP | WS_CLIPSIBLINGS | TCS_MULTILINE, 0, false},
+    // Shown by the page control.
+    {TControlKind::Page, kPanelClass, WS_CHILD | WS_CLIPCHILDREN | WS_CLIPSIBLINGS,
+     WS_EX_CONTROLPARENT, true},
+    {TControlKind::Panel, kPanelClass, kChild | WS_CLIPCHILDREN | WS_CLIPSIBLINGS,
+     WS_EX_CONTROLPARENT, true},
+    {TControlKind::GroupBox, WC_BUTTONW, kChild | BS_GROUPBOX | WS_CLIPSIBLINGS, 0, false},
+    {TControlKind::ComboBox, WC_COMBOBOXW, kChild | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, 0,
+     false},
+    {TControlKind::Button, WC_BUTTONW, kChild | WS_CLIPSIBLINGS, 0, false},
+    {TControlKind::Image, kPictureClass, kChild, 0, true},
+    {TControlKind::StaticText, WC_STATICW, kChild | SS_LEFT | SS_NOTIFY | SS_NOPREFIX, 0, false},
+    {TControlKind::Memo, WC_EDITW,
+     kChild | WS_CLIPSIBLINGS | ES_MULTILINE | ES_CENTER | ES_READONLY | ES_NOHIDESEL, 0, false},
+    {TControlKind::Shape, kPictureClass, kChild | WS_CLIPSIBLINGS, 0, true},
+};
+
+constexpr bool InKindOrder() {
+  for (size_t i = 0; i < std::size(kControlStyles); ++i) {
+    if (static_cast<size_t>(kControlStyles[i].kind) != i) return false;
+  }
+  return std::size(kControlStyles) == static_cast<size_t>(TControlKind::Shape) + 1;
+}
+static_assert(InKindOrder(), "one row per control kind, in the order of TControlKind");
+
+const ControlStyle& StyleOf(TControlKind kind) { return kControlStyles[static_cast<size_t>(kind)]; }
 
 COLORREF ColorRef(int32_t rgb) { return RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF); }
 
@@ -87,7 +104,7 @@ std::string Narrow(const std::wstring& text) {
 std::wstring ResourceName(std::string_view file) {
   const std::string_view stem = file.substr(0, file.rfind('.'));
   std::wstring name;
-  for (const char c : stem) name += static_cast<wchar_t>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+  for (const char c : stem) name += static_cast<wchar_t>(AsciiUpper(c));
   return name;
 }
 
@@ -325,72 +342,36 @@ void TWin32ConfigDialog::CreateControl(Control& control) {
   const std::wstring caption = Widen(place.caption);
   int left = place.left + host.dx, top = place.top + host.dy;
   int width = place.width, height = place.height;
-  const wchar_t* window_class = nullptr;
-  DWORD style = WS_CHILD | WS_VISIBLE;
-  DWORD ex_style = 0;
-  void* create_param = nullptr;
+  const ControlStyle& kind = StyleOf(place.kind);
+  if (!kind.window_class) return;  // the form is made before its controls
+  DWORD style = kind.style;
+  DWORD ex_style = kind.ex_style;
+  void* create_param = kind.owned ? &control : nullptr;
   switch (place.kind) {
-    case TControlKind::Form:
-      return;
-    case TControlKind::PageControl:
-      window_class = WC_TABCONTROLW;
-      // Tabs on several lines if needed; the pages lie above it and are not painted over.
-      style |= WS_TABSTOP | WS_CLIPSIBLINGS | TCS_MULTILINE;
-      break;
     case TControlKind::Page:
-      window_class = kPanelClass;
-      style = WS_CHILD | WS_CLIPCHILDREN | WS_CLIPSIBLINGS;  // shown by the page control
-      ex_style = WS_EX_CONTROLPARENT;
-      create_param = &control;
       left = page_area_.left;
       top = page_area_.top;
       width = page_area_.right - page_area_.left;
       height = page_area_.bottom - page_area_.top;
       break;
-    case TControlKind::Panel:
-      window_class = kPanelClass;
-      style |= WS_CLIPCHILDREN | WS_CLIPSIBLINGS;
-      ex_style = WS_EX_CONTROLPARENT;
-      create_param = &control;
-      break;
-    case TControlKind::GroupBox:
-      window_class = WC_BUTTONW;
-      style |= BS_GROUPBOX | WS_CLIPSIBLINGS;
-      break;
     case TControlKind::ComboBox:
-      window_class = WC_COMBOBOXW;
-      style |= WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST;
       // The window's height is the open list's: drop_down_rows rows and the list's border.
       height = place.height + place.drop_down_rows * place.row_height + 2;
       break;
     case TControlKind::Button:
-      window_class = WC_BUTTONW;
-      style |= WS_CLIPSIBLINGS | (place.default_button ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
-      break;
-    case TControlKind::StaticText:
-      window_class = WC_STATICW;
-      style |= SS_LEFT | SS_NOTIFY | SS_NOPREFIX;
-      break;
-    case TControlKind::Memo:
-      window_class = WC_EDITW;
-      style |= WS_CLIPSIBLINGS | ES_MULTILINE | ES_CENTER | ES_READONLY | ES_NOHIDESEL;
+      style |= place.default_button ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON;
       break;
     case TControlKind::Image:
-      window_class = kPictureClass;
       // A hot area draws nothing: the picture beneath it shows through.
       if (place.picture.empty()) ex_style = WS_EX_TRANSPARENT;
-      create_param = &control;
       break;
-    case TControlKind::Shape:
-      window_class = kPictureClass;
-      style |= WS_CLIPSIBLINGS;
-      create_param = &control;
+    default:
       break;
   }
   const bool tab_stop = std::ranges::find(form::TabOrder(), place.name) != form::TabOrder().end();
   if (!tab_stop) style &= ~static_cast<DWORD>(WS_TABSTOP);
   control.hwnd =
-      CreateWindowExW(ex_style, window_class, caption.c_str(), style, left, top, width, height,
+      CreateWindowExW(ex_style, kind.window_class, caption.c_str(), style, left, top, width, height,
                       host.window, reinterpret_cast<HMENU>(INT_PTR{id}), instance, create_param);
   if (!control.hwnd) RaiseLastError();
   // A control lies above the ones made before it with the same parent.
@@ -906,11 +887,7 @@ LRESULT TWin32ConfigDialog::Receive(Control& control, HWND hwnd, UINT msg, WPARA
 void StartConfig() {
   TWin32ConfigDialog dialog;
   // While the dialog runs, its errors are reported in a box it owns.
-  struct HandlerScope {
-    TExceptionHandler previous = ApplicationExceptionHandler();
-    ~HandlerScope() { SetApplicationExceptionHandler(previous); }
-  } handler_scope;
-  SetApplicationExceptionHandler([&dialog](const std::exception& e) { dialog.ShowError(e); });
+  ExceptionHandlerScope reports([&dialog](const std::exception& e) { dialog.ShowError(e); });
   dialog.Run();
 }
 

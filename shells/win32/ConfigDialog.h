@@ -61,6 +61,10 @@ class TWin32ConfigDialog : public TDialogWindow {
     HBITMAP picture = nullptr;
     int picture_width = 0, picture_height = 0;
     bool pressed = false;  // an image: the left button went down on it
+
+    LRESULT Receive(HWND window, UINT msg, WPARAM wparam, LPARAM lparam) {
+      return dialog->Receive(*this, window, msg, wparam, lparam);
+    }
   };
 
   // A message of one of the dialog's own windows (the form, a page, the panel, an image, a shape).

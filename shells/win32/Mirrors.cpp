@@ -26,10 +26,6 @@ BOOL CALLBACK AddMonitor(HMONITOR monitor, HDC, LPRECT, LPARAM list) {
   return TRUE;
 }
 
-bool SameSize(const pageview::Rect& a, int width, int height) {
-  return a.width == width && a.height == height;
-}
-
 }  // namespace
 
 std::vector<MonitorArea> QueryMonitors() {
@@ -72,19 +68,20 @@ void TWin32MirrorWindow::SetGeometry(const pageview::Rect& geometry) {
   }
 }
 
-TWin32PageView* TWin32MirrorWindow::UseOwnView() {
+TWin32PageView& TWin32MirrorWindow::UseOwnView() {
   source_ = nullptr;
   if (!view_) {
     view_ = std::make_unique<TWin32PageView>();
     view_->SetLogName(log_name_);
     view_->Attach(hwnd_);
   }
-  return view_.get();
+  return *view_;
 }
 
-void TWin32MirrorWindow::UseFramesOf(TWin32PageView* source) {
+void TWin32MirrorWindow::UseFramesOf(MirrorView& source) {
   view_.reset();
-  source_ = source;
+  // Every view of this shell is a TWin32PageView.
+  source_ = static_cast<TWin32PageView*>(&source);
   if (hwnd_) InvalidateRect(hwnd_, nullptr, FALSE);
 }
 
@@ -168,18 +165,12 @@ LRESULT TWin32MirrorWindow::Receive(HWND hwnd, UINT msg, WPARAM wparam, LPARAM l
 
 TWin32ShowMirrors::TWin32ShowMirrors(TWin32ShowWindow& window, TWin32PageView& view)
     : window_(window), view_(view) {
-  // First the windows: should one fail, nothing of the show points here.
-  Arrange(ArrangeShow(QueryMonitors()));
-  view_.OnNavigated = [this](const std::string& path) { Navigated(path); };
-  // The mirrors' transitions keep in step with the show's, however late their pages arrive.
-  view_.OnShown = [this] {
-    if (!view_.Animating()) return;
-    for (const auto& mirror : mirrors_) {
-      if (TWin32PageView* v = mirror->View()) v->SyncTransitionStart(view_.TransitionStart());
-    }
-  };
+  // First the windows: should that fail, nothing of the show points here.
+  set_.Arrange(ArrangeShow(QueryMonitors()));
+  view_.OnNavigated = [this](const std::string& path) { set_.Navigated(path); };
+  view_.OnShown = [this] { set_.Shown(); };
   view_.OnFrameChanged = [this](const pageview::Damage& damage) { FrameChanged(&view_, damage); };
-  window_.OnDisplayChanged = [this] { Arrange(ArrangeShow(QueryMonitors())); };
+  window_.OnDisplayChanged = [this] { set_.Arrange(ArrangeShow(QueryMonitors())); };
 }
 
 TWin32ShowMirrors::~TWin32ShowMirrors() {
@@ -187,84 +178,32 @@ TWin32ShowMirrors::~TWin32ShowMirrors() {
   view_.OnNavigated = nullptr;
   view_.OnShown = nullptr;
   view_.OnFrameChanged = nullptr;
-  mirrors_.clear();
+}
+
+pageview::Rect TWin32ShowMirrors::ShowWindowGeometry() const {
+  return {window_.Left(), window_.Top(), window_.Width(), window_.Height()};
+}
+
+void TWin32ShowMirrors::SetShowWindowGeometry(const pageview::Rect& geometry) {
+  window_.SetBounds(geometry.x, geometry.y, geometry.width, geometry.height);
+}
+
+MirrorView& TWin32ShowMirrors::ShowView() { return view_; }
+
+std::unique_ptr<Mirror> TWin32ShowMirrors::MakeMirror(int number, const pageview::Rect& geometry) {
+  return std::make_unique<TWin32MirrorWindow>(window_.Handle(), number, geometry);
+}
+
+void TWin32ShowMirrors::Placed(Mirror& placed, int) {
+  if (TWin32PageView* v = static_cast<TWin32MirrorWindow&>(placed).View()) {
+    v->OnFrameChanged = [this, v](const pageview::Damage& damage) { FrameChanged(v, damage); };
+  }
 }
 
 void TWin32ShowMirrors::FrameChanged(const TWin32PageView* source, const pageview::Damage& damage) {
-  for (const auto& mirror : mirrors_) {
-    if (mirror->Source() == source) mirror->SourceChanged(damage);
-  }
-}
-
-void TWin32ShowMirrors::PlaceView(TWin32PageView& view, const pageview::Rect& window) const {
-  // As the show placed its own view: the same overhang round the window.
-  const int over_width = view_.Width() - window_.Width();
-  const int over_height = view_.Height() - window_.Height();
-  view.SetBounds(view_.Left(), view_.Top(), window.width + over_width, window.height + over_height);
-}
-
-void TWin32ShowMirrors::Refit(TWin32PageView& view, const pageview::Rect& window,
-                              const pageview::TransitionChoice& choice) const {
-  if (last_page_.empty()) return;
-  try {
-    view.Follow(PageForWindow(last_page_, window.width, window.height), choice);
-  } catch (const std::exception&) {
-    // The page file is gone (the show is ending): the view keeps what it shows.
-  }
-}
-
-void TWin32ShowMirrors::Navigated(const std::string& path) {
-  last_page_ = path;
-  const pageview::TransitionChoice choice = view_.LastChoice();
-  for (const auto& mirror : mirrors_) {
-    if (TWin32PageView* v = mirror->View()) {
-      PlaceView(*v, mirror->Geometry());
-      Refit(*v, mirror->Geometry(), choice);
-    }
-  }
-}
-
-void TWin32ShowMirrors::Arrange(const ShowLayout& layout) {
-  // With no monitor nothing can be seen: the show goes on as it is.
-  if (layout.Empty()) return;
-  const pageview::Rect& primary = layout.primary;
-  const pageview::Rect current{window_.Left(), window_.Top(), window_.Width(), window_.Height()};
-  if (current != primary) {
-    const int grown_width = primary.width - current.width;
-    const int grown_height = primary.height - current.height;
-    window_.SetBounds(primary.x, primary.y, primary.width, primary.height);
-    view_.SetBounds(view_.Left(), view_.Top(), view_.Width() + grown_width,
-                    view_.Height() + grown_height);
-    // The page on the screen was written for the old size; the next one is built for the new.
-    Refit(view_, primary, pageview::TransitionChoice{});
-  }
-  if (mirrors_.size() > layout.others.size()) mirrors_.resize(layout.others.size());
-  for (size_t i = 0; i < layout.others.size(); ++i) {
-    const pageview::Rect& rect = layout.others[i];
-    if (i == mirrors_.size()) {
-      mirrors_.push_back(
-          std::make_unique<TWin32MirrorWindow>(window_.Handle(), static_cast<int>(i) + 1, rect));
-    }
-    TWin32MirrorWindow& mirror = *mirrors_[i];
-    const bool resized = !SameSize(mirror.Geometry(), rect.width, rect.height);
-    if (mirror.Geometry() != rect) mirror.SetGeometry(rect);
-    // The frames of an earlier window of the same size serve this one too.
-    TWin32PageView* source = nullptr;
-    if (SameSize(rect, window_.Width(), window_.Height())) source = &view_;
-    for (size_t j = 0; j < i && !source; ++j) {
-      if (mirrors_[j]->View() && SameSize(mirrors_[j]->Geometry(), rect.width, rect.height)) {
-        source = mirrors_[j]->View();
-      }
-    }
-    if (source) {
-      mirror.UseFramesOf(source);
-      continue;
-    }
-    const bool had_view = mirror.View() != nullptr;
-    TWin32PageView* v = mirror.UseOwnView();
-    v->OnFrameChanged = [this, v](const pageview::Damage& damage) { FrameChanged(v, damage); };
-    PlaceView(*v, rect);
-    if (!had_view || resized) Refit(*v, rect, pageview::TransitionChoice{});
+  for (size_t i = 0; i < set_.Count(); ++i) {
+    auto& mirror = static_cast<TWin32MirrorWindow&>(set_.At(i));
+    if (mirror.Source() == source) mirror.SourceChanged(damage);
   }
 }
 

@@ -21,6 +21,7 @@
 #include "pageview/PageViewEngine.h"
 #include "pageview/RenderWorker.h"
 #include "platform/Forms.h"
+#include "show/MirrorSet.h"
 
 namespace brelinde {
 
@@ -73,7 +74,7 @@ class TFramePaint {
   std::vector<RECT> rects_;  // the update region's rectangles; none: the paint area whole
 };
 
-class TWin32PageView : public TWebBrowserView {
+class TWin32PageView : public TWebBrowserView, public MirrorView {
  public:
   TWin32PageView();
   ~TWin32PageView() override;
@@ -85,16 +86,16 @@ class TWin32PageView : public TWebBrowserView {
   // The parent's client area changed: only the part inside it shows.
   void ParentResized() { UpdateGeometry(); }
   HWND Window() const { return hwnd_.load(); }
-  // Places the view in its parent at once.
-  void SetBounds(int left, int top, int width, int height) { Place(left, top, width, height); }
 
-  // Another view's page, laid out for this one, with that view's transition (a mirror).
-  void Follow(pageview::PageDocument page, const pageview::TransitionChoice& choice);
-  const pageview::TransitionChoice& LastChoice() const { return engine_.LastChoice(); }
-  bool Animating() const { return engine_.Animating(); }
-  // When the transition playing started, on the clock every view of the process shares.
-  double TransitionStart() const { return engine_.TransitionStart(); }
-  void SyncTransitionStart(double start) { engine_.SyncStart(start); }
+  // MirrorView. Follow shows another view's page, laid out for this one, with that view's
+  // transition (a mirror); TransitionStart is on the clock every view of the process shares.
+  pageview::Rect Bounds() const override { return {left_, top_, width_, height_}; }
+  void SetBounds(const pageview::Rect& r) override { Place(r.x, r.y, r.width, r.height); }
+  void Follow(pageview::PageDocument page, const pageview::TransitionChoice& choice) override;
+  const pageview::TransitionChoice& LastChoice() const override { return engine_.LastChoice(); }
+  bool Animating() const override { return engine_.Animating(); }
+  double TransitionStart() const override { return engine_.TransitionStart(); }
+  void SyncTransitionStart(double start) override { engine_.SyncStart(start); }
   // The frame that shows and where it shows in the parent's client area.
   const pageview::Frame& DisplayFrame() const { return engine_.Display(); }
   pageview::Rect DisplayRect() const;

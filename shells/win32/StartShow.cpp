@@ -1,7 +1,6 @@
 // StartShow on Windows: the show as one mode of Brelinde.scr.
 #include <windows.h>
 
-#include <cstdio>
 #include <exception>
 #include <memory>
 
@@ -11,6 +10,7 @@
 #include "shells/win32/Mirrors.h"
 #include "shells/win32/PageView.h"
 #include "shells/win32/ShowWindow.h"
+#include "show/ShowRun.h"
 #include "show/Vazuror.h"
 
 namespace brelinde {
@@ -62,62 +62,53 @@ class ConsoleStops {
   ConsoleStops& operator=(const ConsoleStops&) = delete;
 };
 
+// The Win32 windows of one show.
+class Win32ShowHost final : public ShowHost {
+ public:
+  ~Win32ShowHost() override {
+    // The form goes before its window: no message may reach it after.
+    if (window_) window_->SetForm(nullptr);
+  }
+
+  void CreateShowWindow() override {
+    window_ = std::make_unique<TWin32ShowWindow>();
+    view_ = std::make_unique<TWin32PageView>();
+    window_->OnCreated = [v = view_.get()](HWND parent) { v->Attach(parent); };
+    window_->OnResized = [v = view_.get()] { v->ParentResized(); };
+  }
+
+  TVazuror& CreateShow() override {
+    show_ = std::make_unique<TShowForm>(*window_, *view_);
+    TraceStartup("settings read");
+    window_->SetForm(show_.get());
+    return *show_;
+  }
+
+  void CreateMirrors() override {
+    mirrors_ = std::make_unique<TWin32ShowMirrors>(*window_, *view_);
+    TraceStartup("mirrors");
+  }
+
+  void ShowError(const std::exception& e) override { window_->ShowError(e); }
+
+  void RunModal() override {
+    window_->OnStop = [] { FinishShow(); };
+    ConsoleStops console(window_->Handle());
+    window_->ShowModal();
+  }
+
+ private:
+  std::unique_ptr<TWin32ShowWindow> window_;
+  std::unique_ptr<TWin32PageView> view_;
+  std::unique_ptr<TShowForm> show_;
+  std::unique_ptr<TWin32ShowMirrors> mirrors_;
+};
+
 }  // namespace
 
 void StartShow() {
-  const bool saver = RunMode == rmSaver;
-  if (saver) {
-    SetSaverRunning(true);
-    Sys().ShowCursor(false);
-  }
-  // While the show runs, its window reports errors (it lets go of the capture for the box).
-  struct HandlerScope {
-    TExceptionHandler previous = ApplicationExceptionHandler();
-    ~HandlerScope() { SetApplicationExceptionHandler(previous); }
-  } handler_scope;
-  auto window = std::make_unique<TWin32ShowWindow>();
-  auto view = std::make_unique<TWin32PageView>();
-  std::unique_ptr<TShowForm> show;
-  std::unique_ptr<TWin32ShowMirrors> mirrors;
-  try {
-    SetApplicationExceptionHandler(
-        [w = window.get()](const std::exception& e) { w->ShowError(e); });
-    window->OnCreated = [v = view.get()](HWND parent) { v->Attach(parent); };
-    window->OnResized = [v = view.get()] { v->ParentResized(); };
-    show = std::make_unique<TShowForm>(*window, *view);
-    TraceStartup("settings read");
-    window->SetForm(show.get());
-    // Every other monitor shows the same pages. The show has changed the system's values by now:
-    // a mirror that cannot be made leaves it on the primary monitor alone.
-    if (saver) {
-      try {
-        mirrors = std::make_unique<TWin32ShowMirrors>(*window, *view);
-        TraceStartup("mirrors");
-      } catch (const std::exception& e) {
-        std::fprintf(stderr, "brelinde: %s\n", e.what());
-      }
-    }
-  } catch (...) {
-    // The window could not be created: nothing may stay as if a show ran.
-    if (saver) {
-      Sys().ShowCursor(true);
-      SetSaverRunning(false);
-    }
-    throw;
-  }
-  // The form goes before its window: no message may reach it after.
-  struct Detach {
-    TWin32ShowWindow* window;
-    ~Detach() { window->SetForm(nullptr); }
-  } detach{window.get()};
-  window->OnStop = [] { FinishShow(); };
-  ConsoleStops console(window->Handle());
-  try {
-    window->ShowModal();
-  } catch (...) {
-    FinishShow();
-    throw;
-  }
+  Win32ShowHost host;
+  RunShow(host);
 }
 
 }  // namespace brelinde

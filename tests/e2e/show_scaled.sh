@@ -26,13 +26,17 @@ doubled_lines() {
   awk -v a="$across" -v d="$down" 'BEGIN { print (a > d ? a : d) }'
 }
 
-# check_sharp NAME: no doubled columns or rows in the fitted picture of the screenshot.
+# check_sharp NAME: hardly more doubled columns or rows in the fitted picture of the screenshot
+# than in the slide as ImageMagick fits it: a flat sky enlarged has a few of its own (up to 6 % seen),
+# a factor of 1.25 doubles a fifth of them, 2 a half.
 check_sharp() {
-  local share
+  local share own
   convert "$SHOT" -crop "$FITTED" +repage "$WORK/shown.png"
-  share=$(doubled_lines "$WORK/shown.png")
-  awk -v s="$share" 'BEGIN { exit !(s < 0.05) }' || fail "$1: pixels doubled: $share of the lines repeat"
-  echo "  $1: doubled lines $share"
+  convert "$SLIDE" -resize "${FITTED%%+*}!" "$WORK/fitted.png"
+  share=$(doubled_lines "$WORK/shown.png") own=$(doubled_lines "$WORK/fitted.png")
+  awk -v s="$share" -v o="$own" 'BEGIN { exit !(s < o + 0.1) }' ||
+    fail "$1: pixels doubled: $share of the lines repeat (the slide fitted: $own)"
+  echo "  $1: doubled lines $share (the slide fitted: $own)"
 }
 
 # The desktops' ways of asking the toolkit for a scale: VARIABLE=VALUE, or Xft.dpi=DPI.

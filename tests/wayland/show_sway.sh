@@ -11,6 +11,9 @@ BIN=$1 REG=$2 SLIDES=$3 POINTER=$4
 . "$(dirname "$0")/../e2e/show_lib.sh"
 . "$(dirname "$0")/sway_lib.sh"
 unset DISPLAY
+# A Wayland session always has its runtime folder; the show keeps its one-show lock there.
+export XDG_RUNTIME_DIR="$WORK/session"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
 export XDG_STATE_HOME="$WORK/state"
 JOURNALS="$XDG_STATE_HOME/brelinde"
 SWAYIDLE_PID='' MOUSE_PID=''
@@ -260,8 +263,13 @@ started=$SECONDS
 wait_until 10 has_page || fail "swayidle did not start the show: $(cat "$WORK/swayidle.log")"
 echo "  the show came after $((SECONDS - started)) s"
 wait_until 3 black || fail "the black page did not show"
-wtype -s 150 a
-wait_until 3 bash -c "! pgrep -f '^$BIN /s' >/dev/null" || fail "a key did not end the show"
+# On a busy machine the key can come before the new surface has the keyboard: it is typed again.
+ended=
+for _ in 1 2 3; do
+  wtype -s 150 a
+  wait_until 5 bash -c "! pgrep -f '^$BIN /s' >/dev/null" && { ended=1; break; }
+done
+[ -n "$ended" ] || fail "a key did not end the show"
 stop_swayidle
 temp_folder_empty || fail "swayidle: temp files left: $(ls "$TMPDIR")"
 

@@ -39,6 +39,7 @@ while IFS='|' read -r name library args want; do
 done <<'CASES'
 the entry gets the handle after a blank|with|/a 1234|SCRSAVE 1234 0 0;freed
 the entry gets the handle after a colon|with|/a:0x10|SCRSAVE 16 0 0;freed
+a negative handle reaches the entry's HWND sign-extended|with|/a -2|SCRSAVE -2 0 0;freed
 a library without the entry is loaded and freed|without|/a 77|freed
 no library: nothing happens|none|/a 77|
 CASES
