@@ -3,7 +3,10 @@
 // frame; the fade's blend on each of its paths (BM_Blend, 0 the baseline, 1 AVX2); and the page
 // work behind a change of slide: decode and scale a 1024 x 768 slide to a 1920 x 1080 screen.
 // Counters: x_memcpy is the frame time over the memcpy's at the same size, bytes_per_frame what a
-// frame writes on average over whole transitions (a memcpy writes width * height * 4).
+// frame writes on average over whole transitions (a memcpy writes width * height * 4). The copies
+// behind x_memcpy take turns with the frames, one after each: on a shared machine the memory's
+// pace changes from second to second, and a ratio of times taken minutes apart shows that, not
+// the frames. The benchmarks' own times therefore include that copy; frame_us is a frame's alone.
 // Frames are not left in the cache between iterations (each iteration takes the next of enough
 // frame sets to exceed the last-level cache), for the copy and the transitions alike: in the
 // running program the compositor's inputs are never cache-hot, as a whole frame is copied to the
@@ -59,24 +62,24 @@ struct CopySets {
   }
 };
 
-// The median time of one frame copy at this size, measured once per size and kept for the ratios.
-double MemcpySeconds(int w, int h) {
-  static std::vector<std::pair<int, double>> known;
-  for (const auto& [key, s] : known)
-    if (key == w * 100000 + h) return s;
-  CopySets sets(w, h);
-  std::vector<double> times;
-  for (size_t i = 0; i < 61; ++i) {
-    const size_t k = i % sets.from.size();
+// Whole-frame copies timed one at a time between the frames of a benchmark, on sets of their own.
+class CopyClock {
+ public:
+  CopyClock(int w, int h) : sets_(w, h) {}
+  void Tick() {
     const double t0 = ThreadSeconds();
-    std::memcpy(sets.to[k].pixels.data(), sets.from[k].pixels.data(), sets.from[k].Bytes());
+    std::memcpy(sets_.to[k_].pixels.data(), sets_.from[k_].pixels.data(), sets_.from[k_].Bytes());
     benchmark::ClobberMemory();
-    times.push_back(ThreadSeconds() - t0);
+    seconds_ += ThreadSeconds() - t0;
+    k_ = (k_ + 1) % sets_.from.size();
   }
-  std::nth_element(times.begin(), times.begin() + 30, times.end());
-  known.emplace_back(w * 100000 + h, times[30]);
-  return times[30];
-}
+  double Seconds() const { return seconds_; }
+
+ private:
+  CopySets sets_;
+  size_t k_ = 0;
+  double seconds_ = 0;
+};
 
 void BM_Memcpy(benchmark::State& state) {
   const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
@@ -116,12 +119,13 @@ void BM_Frame(benchmark::State& state) {
   } else {
     transitions.push_back(Transition::Reveal(effect, w, h, 7));
   }
-  const double reference = MemcpySeconds(w, h);
+  CopyClock copies(w, h);
   Damage damage;
   damage.rects.reserve(4096);
   int64_t frame = 0, written = 0;
-  const double t0 = ThreadSeconds();
+  double seconds = 0;
   for (auto _ : state) {
+    const double t0 = ThreadSeconds();
     Player& player = players[static_cast<size_t>(frame) % players.size()];
     const Transition& t = transitions[player.transition];
     if (player.step == 0) {
@@ -138,10 +142,12 @@ void BM_Frame(benchmark::State& state) {
       player.transition = (player.transition + 1) % transitions.size();
     }
     benchmark::ClobberMemory();
+    seconds += ThreadSeconds() - t0;
+    copies.Tick();
     ++frame;
   }
-  const double per_frame = (ThreadSeconds() - t0) / static_cast<double>(frame);
-  state.counters["x_memcpy"] = per_frame / reference;
+  state.counters["x_memcpy"] = seconds / copies.Seconds();
+  state.counters["frame_us"] = seconds * 1e6 / static_cast<double>(frame);
   state.counters["bytes_per_frame"] = static_cast<double>(written) * 4 / static_cast<double>(frame);
   state.SetLabel(std::string(kTransitionNames[static_cast<size_t>(effect)]));
 }
@@ -161,20 +167,23 @@ void BM_Blend(benchmark::State& state) {
     outs.emplace_back(w, h);
   }
   const auto blend = avx2 ? BlendRowAvx2 : BlendRowBaseline;
-  const double reference = MemcpySeconds(w, h);
+  CopyClock copies(w, h);
   int64_t frame = 0;
-  const double t0 = ThreadSeconds();
+  double seconds = 0;
   for (auto _ : state) {
+    const double t0 = ThreadSeconds();
     const size_t k = static_cast<size_t>(frame) % olds.size();
     const unsigned weight = 1 + static_cast<unsigned>(frame % 255);
     for (int y = 0; y < h; ++y)
       blend(olds[k].Row(y), news[k].Row(y), outs[k].Row(y), w, weight, Stores::kStreamed);
     FinishStreamedRows();
     benchmark::ClobberMemory();
+    seconds += ThreadSeconds() - t0;
+    copies.Tick();
     ++frame;
   }
-  const double per_frame = (ThreadSeconds() - t0) / static_cast<double>(frame);
-  state.counters["x_memcpy"] = per_frame / reference;
+  state.counters["x_memcpy"] = seconds / copies.Seconds();
+  state.counters["frame_us"] = seconds * 1e6 / static_cast<double>(frame);
   state.SetLabel(avx2 ? "AVX2" : "baseline");
 }
 

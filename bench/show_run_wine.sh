@@ -3,18 +3,27 @@
 # with the same figures as bench/show_run.sh (bench/show_figures.awk): frames per second during
 # transitions, the CPU share of one core during and between transitions of the show, of the X
 # server and of wineserver, the time to the blank page, the peak memory.
-# Usage: bench/show_run_wine.sh SCR [SECONDS] [EFFECT]
+# Usage: bench/show_run_wine.sh SCR [SECONDS] [EFFECT] [MONITORS]
 #   SCR is a Windows build's Brelinde.scr (build-windows/x86_64/Brelinde.scr), SECONDS 45 by
 #   default (at least 30). A fresh Wine prefix is made in a temp folder (about half a minute);
-#   BENCH_WINEPREFIX=folder uses that one instead.
+#   BENCH_WINEPREFIX=folder uses that one instead. MONITORS as in show_run.sh (1, 2 or 3: 1024 x
+#   768 beside, then another 1920 x 1080). Wine takes them from Xinerama where the X server has
+#   no RandR: a stand-in library (tests/win32/fake_xinerama.c) gives the heads, which only the
+#   64-bit Wine loads.
 # `wine X.scr` would run the program through start.exe: the bench starts Wine's loader for the
 # program's word size directly (cmake/windows/wine-loader.sh chooses it) and measures the process
 # whose command line is the program.
 set -euo pipefail
-SCR=${1:?usage: show_run_wine.sh SCR [SECONDS] [EFFECT]}
+SCR=${1:?usage: show_run_wine.sh SCR [SECONDS] [EFFECT] [MONITORS]}
 DURATION=${2:-45}
 EFFECT=${3:-}
-SCREEN=1920x1080
+MONITORS=${4:-1}
+case $MONITORS in
+  1) SCREEN=1920x1080 HEADS= ;;
+  2) SCREEN=2944x1080 HEADS=1920x1080+0+0,1024x768+1920+0 ;;
+  3) SCREEN=4864x1080 HEADS=1920x1080+0+0,1024x768+1920+0,1920x1080+2944+0 ;;
+  *) echo "MONITORS is 1, 2 or 3"; exit 1 ;;
+esac
 [ -f "$SCR" ] || { echo "no program at $SCR (make windows first)"; exit 1; }
 [ "$DURATION" -ge 30 ] || { echo "run at least 30 s"; exit 1; }
 # shellcheck source=cmake/windows/wine-loader.sh
@@ -37,7 +46,13 @@ export WINEDLLOVERRIDES="mscoree,mshtml="
 # The program under a name of this run: its process is found by its command line.
 cp "$SCR" "$WORK/Brelinde.scr"
 
-Xvfb -displayfd 3 -screen 0 "${SCREEN}x24" -nolisten tcp -noreset 3>"$WORK/display" 2>/dev/null &
+XVFB_ARGS=()
+if [ -n "$HEADS" ]; then
+  cc -shared -fPIC -O2 -o "$WORK/libXinerama.so.1" "$(dirname "$0")/../tests/win32/fake_xinerama.c"
+  export LD_LIBRARY_PATH="$WORK${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}" BRELINDE_TEST_HEADS=$HEADS
+  XVFB_ARGS=(-extension RANDR)
+fi
+Xvfb -displayfd 3 -screen 0 "${SCREEN}x24" "${XVFB_ARGS[@]}" -nolisten tcp -noreset 3>"$WORK/display" 2>/dev/null &
 XVFB_PID=$!
 for _ in $(seq 200); do [ -s "$WORK/display" ] && break; sleep 0.05; done
 DISPLAY=":$(head -n1 "$WORK/display")"
@@ -80,4 +95,4 @@ echo "loader $LOADER; the show is process $SHOW_PID$([ "$SHOW_PID" = "$LAUNCHER"
 . "$(dirname "$0")/show_sampling.sh"
 sample_show "$XVFB_PID" "$SERVER_PID"
 keep_samples
-show_figures -v screen="$SCREEN" -v monitors=1 -v server=wineserver
+show_figures -v screen="$SCREEN" -v monitors="$MONITORS" -v server=wineserver

@@ -95,6 +95,30 @@ constexpr bool kCanStream = false;
 
 }  // namespace
 
+void ScaleDamage(const Damage& damage, int from_w, int from_h, int to_w, int to_h, Damage& out) {
+  if (from_w == to_w && from_h == to_h) {
+    out = damage;
+    return;
+  }
+  out.Clear();
+  if (from_w <= 0 || from_h <= 0 || to_w <= 0 || to_h <= 0) return;
+  out.full = damage.full;
+  const auto down = [](int v, int to, int from) {
+    return static_cast<int>(int64_t{v} * to / from);
+  };
+  const auto up = [](int v, int to, int from) {
+    return static_cast<int>((int64_t{v} * to + from - 1) / from);
+  };
+  for (const Rect& r : damage.rects) {
+    const int x0 = std::clamp(down(r.x, to_w, from_w), 0, to_w);
+    const int y0 = std::clamp(down(r.y, to_h, from_h), 0, to_h);
+    const int x1 = std::clamp(up(r.Right(), to_w, from_w), 0, to_w);
+    const int y1 = std::clamp(up(r.Bottom(), to_h, from_h), 0, to_h);
+    if (x1 > x0 && y1 > y0) out.rects.push_back({x0, y0, x1 - x0, y1 - y0});
+  }
+  out.pixels_written = damage.pixels_written;
+}
+
 void FinishStreamedRows() {
 #if defined(__SSE2__)
   _mm_sfence();

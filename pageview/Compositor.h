@@ -31,6 +31,11 @@ struct Damage {
   bool Empty() const { return !full && rects.empty(); }
 };
 
+// The damage of a frame of from_w x from_h for the same frame shown at to_w x to_h (a mirror):
+// each rectangle scaled and rounded outward, so that it covers every pixel a damaged one touches.
+// The single pixels stay listed only where the size stays the same. out is cleared first.
+void ScaleDamage(const Damage& damage, int from_w, int from_h, int to_w, int to_h, Damage& out);
+
 // A pseudo-random order of the numbers 0 to n - 1 that needs no table, so that a dissolve of a
 // large frame costs no memory per pixel: a keyed bijection of the numbers below the next power
 // of two, applied again while it lands at n or beyond. Each number comes exactly once.

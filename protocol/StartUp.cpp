@@ -1,6 +1,7 @@
 #include "protocol/StartUp.h"
 
 #include "platform/Errors.h"
+#include "platform/StartupTrace.h"
 #include "protocol/CommandLine.h"
 #include "protocol/ScreenSaver.h"
 
@@ -17,12 +18,14 @@ std::string ModuleName(const std::vector<std::string>& args) {
 }  // namespace
 
 int RunStartUp(const std::vector<std::string>& args, const StartUpModes& modes) {
+  TraceStartup("main");
   if (modes.recover) {
     try {
       modes.recover();
     } catch (const std::exception&) {
       // Recovery reports for itself; it never stops a start.
     }
+    TraceStartup("journals replayed");
   }
   try {
     std::vector<std::string> present;

@@ -11,6 +11,7 @@
 #include "platform/Files.h"
 #include "platform/Random.h"
 #include "platform/Registry.h"
+#include "platform/StartupTrace.h"
 #include "platform/System.h"
 #include "protocol/CommandLine.h"
 #include "protocol/ScreenSaver.h"
@@ -269,6 +270,7 @@ void TVazuror::FormActivate() {
     Journal().RecordFile(FPageFile);
     FTransitionMeta = TransitionMeta(FEffect);
     WritePage(BuildBlankPage(FTransitionMeta));
+    TraceStartup("first page written");
     WebBrowser1.Navigate(FPageFile);
     PlaceBrowser();
     FActivated = true;

@@ -4,7 +4,6 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
-#include <QPainter>
 #include <exception>
 
 #include "shells/qt/PageView.h"
@@ -28,7 +27,7 @@ MirrorWindow::MirrorWindow(QWidget* show_window, const QRect& geometry)
 }
 
 PageView& MirrorWindow::UseOwnView() {
-  if (source_) source_->removeEventFilter(this);
+  disconnect(source_changes_);
   source_ = nullptr;
   if (!view_) {
     view_ = new PageView(this);
@@ -43,32 +42,45 @@ void MirrorWindow::UseFramesOf(MirrorView& frames) {
   delete view_;
   view_ = nullptr;
   if (source_ == source) return;
-  if (source_) source_->removeEventFilter(this);
+  disconnect(source_changes_);
   source_ = source;
-  if (source_) source_->installEventFilter(this);
-  update();
+  if (source_) {
+    source_changes_ =
+        connect(source_, &PageView::FrameChanged, this,
+                [this](const pageview::Damage& damage, bool now) { SourceChanged(damage, now); });
+  }
+  painter_.Repaint(rect());
 }
 
-bool MirrorWindow::eventFilter(QObject* watched, QEvent* e) {
-  // Each frame the source paints, this window paints too.
-  if (watched == source_ && e->type() == QEvent::Paint) update();
-  return QWidget::eventFilter(watched, e);
+QRect MirrorWindow::FrameRect() const { return source_->DisplayRect().translated(source_->pos()); }
+
+void MirrorWindow::SourceChanged(const pageview::Damage& damage, bool now) {
+  if (view_ || !source_) return;
+  if (damage.full) {
+    // A new page or size: the frame may have moved or shrunk, so the black round it is painted
+    // again too.
+    painter_.DropScattered();
+    painter_.Repaint(rect());
+    return;
+  }
+  const pageview::Frame& frame = source_->DisplayFrame();
+  const QRect at = FrameRect();
+  pageview::ScaleDamage(damage, frame.width, frame.height, at.width(), at.height(), scaled_);
+  painter_.Changed(scaled_, at, now);
 }
 
 void MirrorWindow::paintEvent(QPaintEvent* e) {
-  QPainter painter(this);
-  QRect shown;
-  if (source_ && !view_) {
-    const pageview::Frame& frame = source_->DisplayFrame();
-    shown = source_->DisplayRect().translated(source_->pos());
-    if (!frame.Empty()) {
-      painter.drawImage(
-          shown.topLeft(),
-          QImage(reinterpret_cast<const uchar*>(frame.pixels.data()), frame.width, frame.height,
-                 static_cast<qsizetype>(frame.width) * 4, QImage::Format_RGB32));
-    }
-  }
-  for (const QRect& r : QRegion(e->rect()) - shown) painter.fillRect(r, Qt::black);
+  // A mirror with a page view of its own leaves the frames to that view: black here.
+  static const pageview::Frame kNoFrame;
+  const bool painting = source_ && !view_;
+  painter_.Paint(*e, painting ? source_->DisplayFrame() : kNoFrame,
+                 painting ? FrameRect().topLeft() : QPoint());
+}
+
+void MirrorWindow::hideEvent(QHideEvent* event) {
+  // A hidden window's backing store need not keep what it held.
+  painter_.Forget();
+  QWidget::hideEvent(event);
 }
 
 // Input over a mirror is input to the show: the show window gets it as if it were over it.

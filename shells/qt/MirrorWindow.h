@@ -7,13 +7,15 @@
 #include <functional>
 #include <memory>
 
+#include "shells/qt/FramePainter.h"
 #include "shells/qt/Monitors.h"
 #include "shells/qt/PageView.h"
 #include "show/MirrorSet.h"
 
 namespace brelinde {
 
-// One mirror. It renders the pages with a page view of its own, or paints another view's frames.
+// One mirror. It renders the pages with a page view of its own, or paints another view's frames:
+// what each frame changed, and nothing when the source paints again for reasons of its own.
 class MirrorWindow : public QWidget, public Mirror {
  public:
   MirrorWindow(QWidget* show_window, const QRect& geometry);
@@ -25,15 +27,25 @@ class MirrorWindow : public QWidget, public Mirror {
   PageView& UseOwnView() override;
   void UseFramesOf(MirrorView& source) override;
 
+  // Paints that wrote a dissolve's scattered pixels alone (for tests and tools).
+  int64_t ScatteredPaints() const { return painter_.ScatteredPaints(); }
+
  protected:
   bool event(QEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
 
  private:
+  void SourceChanged(const pageview::Damage& damage, bool now);
+  // Where the source's frame shows in this window.
+  QRect FrameRect() const;
+
   QPointer<QWidget> show_window_;
   PageView* view_ = nullptr;
   QPointer<PageView> source_;
+  QMetaObject::Connection source_changes_;
+  FramePainter painter_{this};
+  pageview::Damage scaled_;
 };
 
 // The mirrors of one show (MirrorSet) over Qt's windows and the monitors of the X display.

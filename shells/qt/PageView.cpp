@@ -1,40 +1,42 @@
 #include "shells/qt/PageView.h"
 
-#include <QBackingStore>
 #include <QChildEvent>
 #include <QEvent>
 #include <QGuiApplication>
-#include <QPaintEngine>
 #include <QPaintEvent>
-#include <QPainter>
 #include <QScreen>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <cstring>
 #include <random>
 #include <utility>
 
+#include "platform/StartupTrace.h"
+
 namespace brelinde {
 namespace {
+
+// The first page of the process has arrived (for the start-up trace).
+bool g_page_rendered = false;
 
 uint64_t FreshSeed() {
   std::random_device device;
   return (static_cast<uint64_t>(device()) << 32) ^ device();
 }
 
-// More rectangles than this are sent as their bounding rectangle: the toolkit flushes and the X
-// server draws a region rectangle by rectangle.
-constexpr size_t kMaxDamageRects = 256;
-
-// A dissolve's frame changes a small share of the pixels, scattered over all rows: painting the
-// rows whole would copy the view for every frame. Up to this share of the view they are written
-// one by one into the window's backing store instead.
-constexpr size_t kScatteredShare = 16;
-
 QImage ImageOf(const pageview::Frame& frame) {
   return QImage(reinterpret_cast<const uchar*>(frame.pixels.data()), frame.width, frame.height,
                 frame.width * 4, QImage::Format_RGB32);
+}
+
+// What a navigation or a change of size does to the frame that shows.
+const pageview::Damage& WholeFrame() {
+  static const pageview::Damage whole = [] {
+    pageview::Damage d;
+    d.full = true;
+    return d;
+  }();
+  return whole;
 }
 
 }  // namespace
@@ -77,7 +79,7 @@ void PageView::Navigate(const std::string& path) {
   const bool was_animating = engine_.Animating();
   engine_.Navigate(path);
   if (was_animating) {
-    Repaint(rect());  // the transition was finished at once
+    RepaintWhole();  // the transition was finished at once
     emit TransitionFinished();
   }
   emit Navigated(QString::fromStdString(path));
@@ -87,7 +89,7 @@ void PageView::Follow(pageview::PageDocument page, const pageview::TransitionCho
   const bool was_animating = engine_.Animating();
   engine_.Navigate(std::move(page), choice);
   if (was_animating) {
-    Repaint(rect());
+    RepaintWhole();
     emit TransitionFinished();
   }
 }
@@ -119,7 +121,7 @@ void PageView::WatchParent() {
   WatchFamily(watched_parent_, false);
   watched_parent_ = parent;
   WatchFamily(parent, true);
-  store_holds_ = QRegion();
+  painter_.Forget();
 }
 
 void PageView::UpdateGeometry() {
@@ -135,9 +137,8 @@ void PageView::UpdateGeometry() {
   engine_.SetGeometry(g);
   if (was_animating) emit TransitionFinished();
   // Pixels listed for the frames of the old size mean nothing at the new one.
-  scattered_.clear();
-  scattered_band_ = QRect();
-  Repaint(rect());
+  painter_.DropScattered();
+  RepaintWhole();
 }
 
 void PageView::resizeEvent(QResizeEvent* event) {
@@ -152,7 +153,7 @@ void PageView::moveEvent(QMoveEvent* event) {
 
 void PageView::hideEvent(QHideEvent* event) {
   // A hidden window's backing store need not keep what it held.
-  store_holds_ = QRegion();
+  painter_.Forget();
   QWidget::hideEvent(event);
 }
 
@@ -166,6 +167,7 @@ bool PageView::event(QEvent* event) {
 
 void PageView::OnResult(pageview::RenderResult result) {
   if (!engine_.Accept(std::move(result), Now())) return;
+  TraceStartupOnce("first page rendered", g_page_rendered);
   UpdateChanged(false);
   emit PageShown();
   if (engine_.Animating()) {
@@ -210,147 +212,14 @@ void PageView::RenderFrame() {
 
 void PageView::UpdateChanged(bool now) {
   // Only what the frame changed goes to the backing store and on to the X server.
-  const pageview::Damage& damage = engine_.Changed();
   const pageview::Rect& v = engine_.Geometry().visible;
-  const auto ask = [&](const QRegion& region) {
-    if (now) {
-      repaint(region);
-    } else {
-      update(region);
-    }
-  };
-  if (damage.full) {
-    pending_ += QRect(v.x, v.y, v.width, v.height);
-    ask(QRect(v.x, v.y, v.width, v.height));
-    return;
-  }
-  if (damage.rects.empty()) return;
-  QRect bounds;
-  QRegion region;
-  for (const pageview::Rect& r : damage.rects) {
-    const QRect rect(v.x + r.x, v.y + r.y, r.width, r.height);
-    bounds |= rect;
-    if (damage.rects.size() <= kMaxDamageRects) region += rect;
-  }
-  if (damage.rects.size() > kMaxDamageRects) region = bounds;
-  const size_t limit =
-      static_cast<size_t>(v.width) * static_cast<size_t>(v.height) / kScatteredShare;
-  if (!damage.pixels.empty() && scattered_.size() + damage.pixels.size() <= limit) {
-    scattered_.insert(scattered_.end(), damage.pixels.begin(), damage.pixels.end());
-    scattered_band_ |= bounds;
-    ask(region);
-    return;
-  }
-  // Too many to write one by one: the pixels listed so far go with their rows, too.
-  pending_ += scattered_band_;
-  pending_ += region;
-  scattered_.clear();
-  scattered_band_ = QRect();
-  ask(region);
+  painter_.Changed(engine_.Changed(), QRect(v.x, v.y, v.width, v.height), now);
+  emit FrameChanged(engine_.Changed(), now);
 }
 
-void PageView::Repaint(const QRegion& region) {
-  pending_ += region;
-  update(region);
-}
-
-QImage* PageView::StoreImage(const QPainter& painter) {
-  // The window's widgets paint straight into its backing store, each at its place in the window.
-  QBackingStore* store = backingStore();
-  QPaintEngine* engine = painter.paintEngine();
-  if (!store || !engine || !engine->paintDevice() ||
-      engine->paintDevice() != store->paintDevice() ||
-      engine->paintDevice()->devType() != QInternal::Image)
-    return nullptr;
-  auto* image = static_cast<QImage*>(engine->paintDevice());
-  const StoreKey key{store, image->constBits(), image->size(), image->bytesPerLine(),
-                     mapTo(window(), QPoint(0, 0))};
-  if (!(key == store_key_)) {
-    store_key_ = key;
-    store_holds_ = QRegion();
-  }
-  return image;
-}
-
-bool PageView::Overlapped() const {
-  for (const QObject* child : children()) {
-    const auto* widget = qobject_cast<const QWidget*>(child);
-    if (widget && !widget->isWindow() && widget->isVisible()) return true;
-  }
-  if (const QWidget* parent = parentWidget()) {
-    for (const QObject* child : parent->children()) {
-      const auto* widget = qobject_cast<const QWidget*>(child);
-      if (widget && widget != this && !widget->isWindow() && widget->isVisible() &&
-          widget->geometry().intersects(geometry()))
-        return true;
-    }
-  }
-  return false;
-}
-
-bool PageView::WriteScattered(QImage& store, const QRegion& region) {
-  if (scattered_.empty()) return false;
-  if (Overlapped()) {
-    // What the store holds of the view may be another widget's.
-    store_holds_ = QRegion();
-    return false;
-  }
-  const pageview::Frame& frame = engine_.Display();
-  const pageview::Rect& v = engine_.Geometry().visible;
-  // The store must hold the last paint around the pixels, and this paint must send all of them
-  // on.
-  const QRegion alone = QRegion(scattered_band_) - pending_;
-  if (!(alone - store_holds_).isEmpty() || !(QRegion(scattered_band_) - region).isEmpty() ||
-      frame.width != v.width || frame.height != v.height ||
-      !store.rect().contains(scattered_band_.translated(store_key_.offset)))
-    return false;
-  const QPoint origin = store_key_.offset + QPoint(v.x, v.y);
-  uchar* const bits = store.bits();
-  const qsizetype line = store.bytesPerLine();
-  const auto width = static_cast<uint32_t>(frame.width);
-  // The pixels lie scattered over the store: each batch's lines are asked for before the batch
-  // before is written, so that memory serves many at once.
-  constexpr size_t kBatch = 32;
-  uint32_t* targets[2][kBatch];
-  const auto fetch = [&](size_t at, uint32_t** batch) {
-    const size_t count = std::min(kBatch, scattered_.size() - at);
-    for (size_t i = 0; i < count; ++i) {
-      const uint32_t k = scattered_[at + i];
-      const auto y = static_cast<qsizetype>(k / width), x = static_cast<qsizetype>(k % width);
-      batch[i] = reinterpret_cast<uint32_t*>(bits + (origin.y() + y) * line) + origin.x() + x;
-      __builtin_prefetch(batch[i], 1, 2);
-    }
-    return count;
-  };
-  size_t at = 0, count = fetch(at, targets[0]);
-  for (size_t b = 0; count > 0; b ^= 1) {
-    const size_t next = at + count < scattered_.size() ? fetch(at + count, targets[b ^ 1]) : 0;
-    for (size_t i = 0; i < count; ++i) *targets[b][i] = frame.pixels[scattered_[at + i]];
-    at += count;
-    count = next;
-  }
-  return true;
-}
-
-void PageView::WriteRows(QImage& store, const QRect& part) {
-  const pageview::Frame& frame = engine_.Display();
-  const pageview::Rect& v = engine_.Geometry().visible;
-  uchar* const bits = store.bits();
-  const qsizetype line = store.bytesPerLine();
-  const QPoint at = store_key_.offset;
-  const auto bytes = static_cast<size_t>(part.width()) * 4;
-  // A narrow part spans many rows, lines apart: the rows some rows ahead are asked for early.
-  constexpr int kAhead = 6;
-  const auto row = [&](int y) {
-    return reinterpret_cast<uint32_t*>(bits + (at.y() + y) * line) + at.x() + part.x();
-  };
-  for (int y = part.top(); y <= part.bottom(); ++y) {
-    if (y + kAhead <= part.bottom()) {
-      __builtin_prefetch(row(y + kAhead), 1, 2);
-      __builtin_prefetch(row(y + kAhead) + part.width() - 1, 1, 2);
-    }
-    std::memcpy(row(y), frame.Row(y - v.y) + (part.x() - v.x), bytes);
-  }
+void PageView::RepaintWhole() {
+  painter_.Repaint(rect());
+  emit FrameChanged(WholeFrame(), false);
 }
 
 bool PageView::eventFilter(QObject* watched, QEvent* event) {
@@ -359,67 +228,23 @@ bool PageView::eventFilter(QObject* watched, QEvent* event) {
   } else if (watched == watched_parent_ &&
              (event->type() == QEvent::ChildAdded || event->type() == QEvent::ChildRemoved)) {
     // A widget that came or went may have painted over the view.
-    store_holds_ = QRegion();
+    painter_.Forget();
     QObject* child = static_cast<QChildEvent*>(event)->child();
     if (event->type() == QEvent::ChildAdded && child != this) child->installEventFilter(this);
   } else if (watched != watched_parent_ && watched->parent() == watched_parent_ &&
              (event->type() == QEvent::Show || event->type() == QEvent::Hide ||
               event->type() == QEvent::Move || event->type() == QEvent::Resize)) {
-    store_holds_ = QRegion();
+    painter_.Forget();
   }
   return QWidget::eventFilter(watched, event);
 }
 
 void PageView::paintEvent(QPaintEvent* event) {
   ++paints_;
-  QPainter painter(this);
-  const pageview::Frame& frame = engine_.Display();
+  static bool traced = false;
+  if (g_page_rendered) TraceStartupOnce("first page painted", traced);
   const pageview::Rect& v = engine_.Geometry().visible;
-  QImage* store = StoreImage(painter);
-  // Where the store takes the frame's pixels as they are, they are copied in directly.
-  const QImage::Format format = store ? store->format() : QImage::Format_Invalid;
-  const bool direct =
-      store &&
-      (format == QImage::Format_RGB32 || format == QImage::Format_ARGB32_Premultiplied ||
-       format == QImage::Format_ARGB32) &&
-      store->devicePixelRatio() == 1 && store->isDetached();
-  QRegion whole = event->region();
-  // A dissolve's band holds the last frame but for its scattered pixels: those alone are written.
-  if (direct && WriteScattered(*store, event->region())) {
-    whole -= QRegion(scattered_band_) - pending_;
-    ++scattered_paints_;
-  }
-  if (!frame.Empty()) {
-    // Only the parts asked for: a frame of a transition may change a band of a few rows.
-    const QImage image = ImageOf(frame);
-    const QRect frame_rect(v.x, v.y, frame.width, frame.height);
-    for (const QRect& r : whole) {
-      const QRect part = r & frame_rect;
-      if (part.isEmpty()) continue;
-      if (direct && store->rect().contains(part.translated(store_key_.offset))) {
-        WriteRows(*store, part);
-        continue;
-      }
-      // Clipped to the one rectangle the toolkit copies the part straight; under the event's
-      // clip of many rectangles it would blend span by span, handing the spans to its threads.
-      painter.setClipRect(part);
-      painter.drawImage(part.topLeft(), image, part.translated(-v.x, -v.y));
-    }
-    painter.setClipping(false);
-  }
-  // Outside the visible part (or before the first page) nothing of ours shows; paint it black
-  // so that no stale pixels remain anywhere in the widget.
-  QRegion rest = event->region() - QRect(v.x, v.y, frame.width, frame.height);
-  for (const QRect& r : rest) painter.fillRect(r, Qt::black);
-  if (store) {
-    // The store now holds what was painted; what was asked for but left out of this paint is
-    // not known to be there.
-    store_holds_ += event->region();
-    store_holds_ -= (pending_ + scattered_band_) - event->region();
-    pending_ = QRegion();
-    scattered_.clear();
-    scattered_band_ = QRect();
-  }
+  painter_.Paint(*event, engine_.Display(), QPoint(v.x, v.y));
 }
 
 }  // namespace brelinde

@@ -17,6 +17,7 @@
 #include "pageview/PageViewEngine.h"
 #include "pageview/RenderWorker.h"
 #include "platform/Forms.h"
+#include "shells/qt/FramePainter.h"
 #include "show/MirrorSet.h"
 
 namespace brelinde {
@@ -64,7 +65,7 @@ class PageView : public QWidget, public TWebBrowserView, public MirrorView {
   int64_t FramesRendered() const { return frames_rendered_; }
   int64_t Paints() const { return paints_; }
   // Paints that wrote a dissolve's scattered pixels alone, not the rows they lie in.
-  int64_t ScatteredPaints() const { return scattered_paints_; }
+  int64_t ScatteredPaints() const { return painter_.ScatteredPaints(); }
 
  signals:
   // Navigate took the page file at path (the transition is LastChoice()).
@@ -73,6 +74,9 @@ class PageView : public QWidget, public TWebBrowserView, public MirrorView {
   void PageShown();
   // The transition playing has ended; the new page shows alone.
   void TransitionFinished();
+  // DisplayFrame() changed by damage (its coordinates), to be painted at once (now) or with the
+  // next update: a mirror that paints this view's frames repaints that alone.
+  void FrameChanged(const pageview::Damage& damage, bool now);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -94,15 +98,8 @@ class PageView : public QWidget, public TWebBrowserView, public MirrorView {
   // Asks for what the last change of the engine's frame touched to be painted: at once (a frame
   // of a transition) or with the next update.
   void UpdateChanged(bool now);
-  void Repaint(const QRegion& region);
-  QImage* StoreImage(const QPainter& painter);
-  // True when another widget paints into the view's part of the backing store: a child of the
-  // view, or a sibling shown over it. (Siblings that show, hide or move are watched as well.)
-  bool Overlapped() const;
-  // Write the frame's pixels straight into the window's backing store (in view coordinates):
-  // the scattered ones, when the rest of their band is known to be there, or a whole part.
-  bool WriteScattered(QImage& store, const QRegion& region);
-  void WriteRows(QImage& store, const QRect& part);
+  // The frame changed whole (a navigation cut the transition short, a new size).
+  void RepaintWhole();
 
   pageview::PageViewEngine engine_;
   std::unique_ptr<pageview::RenderWorker> worker_;
@@ -112,26 +109,7 @@ class PageView : public QWidget, public TWebBrowserView, public MirrorView {
   double frame_interval_ = 0;
   int64_t frames_rendered_ = 0;
   int64_t paints_ = 0;
-  int64_t scattered_paints_ = 0;
-
-  // Since the last paint into the window's backing store: what was asked for as whole areas, and
-  // the single pixels (frame offsets) a dissolve changed in scattered_band_, when that is all
-  // that changed there.
-  QRegion pending_;
-  std::vector<uint32_t> scattered_;
-  QRect scattered_band_;
-  // The backing store image the last paint went to (where this view lies in it), and the part of
-  // it that holds what the view showed then: there, only what changed since needs writing.
-  struct StoreKey {
-    const void* store = nullptr;
-    const uchar* bits = nullptr;
-    QSize size;
-    qsizetype bytes_per_line = 0;
-    QPoint offset;
-    bool operator==(const StoreKey&) const = default;
-  };
-  StoreKey store_key_;
-  QRegion store_holds_;
+  FramePainter painter_{this};
 };
 
 }  // namespace brelinde

@@ -11,6 +11,7 @@
 #include <cstdio>
 
 #include "platform/Errors.h"
+#include "platform/StartupTrace.h"
 #include "platform/System.h"
 #include "shells/qt/Application.h"
 #include "shells/qt/EventTranslation.h"
@@ -141,6 +142,7 @@ void TShowWindow::ShowModal() {
          !loop_.QuitPosted()) {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
   }
+  TraceStartup("window shown");
   active_ = true;
   loop_.Run();
   if (capture_) ReleaseCapture();

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/Errors.h"
+#include "platform/StartupTrace.h"
 #include "platform/System.h"
 #include "protocol/ScreenSaver.h"
 #include "shells/qt/Application.h"
@@ -89,7 +90,9 @@ class QtShowHost final : public ShowHost {
       UseDevicePixels();
       app_ = std::make_unique<TApplication>();
     }
+    TraceStartup("toolkit");
     window_ = std::make_unique<TShowWindow>();
+    TraceStartup("window");
     window_->SetCursorHidden(RunMode == rmSaver);
     stop_signals_.Watch([w = window_.get()] { w->Stop(FinishShow); });
   }
@@ -100,6 +103,7 @@ class QtShowHost final : public ShowHost {
       frame_log_ = std::make_unique<FrameLog>(view_, path);
     }
     show_ = std::make_unique<TVazuror>(*window_, *view_);
+    TraceStartup("settings read");
     window_->SetForm(show_.get());
     return *show_;
   }
@@ -112,6 +116,7 @@ class QtShowHost final : public ShowHost {
       };
     }
     mirrors_ = std::make_unique<ShowMirrors>(window_.get(), view_, std::move(hook));
+    TraceStartup("mirrors");
   }
 
   void ShowError(const std::exception& e) override { window_->ShowError(e); }

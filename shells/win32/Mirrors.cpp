@@ -85,13 +85,23 @@ void TWin32MirrorWindow::UseFramesOf(MirrorView& source) {
   if (hwnd_) InvalidateRect(hwnd_, nullptr, FALSE);
 }
 
-void TWin32MirrorWindow::SourcePainted() {
-  if (!hwnd_) return;
-  InvalidateRect(hwnd_, nullptr, FALSE);
+void TWin32MirrorWindow::SourceChanged(const pageview::Damage& damage) {
+  if (!hwnd_ || !source_ || view_) return;
+  if (damage.full) {
+    // A new page or size: the frame may have moved or shrunk, so the black round it is painted
+    // again too.
+    InvalidateRect(hwnd_, nullptr, FALSE);
+  } else {
+    const pageview::Frame& frame = source_->DisplayFrame();
+    const pageview::Rect at = source_->DisplayRect();
+    pageview::ScaleDamage(damage, frame.width, frame.height, at.width, at.height, scaled_);
+    InvalidateDamage(hwnd_, scaled_, at.x, at.y);
+  }
   UpdateWindow(hwnd_);
 }
 
 void TWin32MirrorWindow::Paint() {
+  const TFramePaint frame_paint(hwnd_);
   PAINTSTRUCT ps;
   HDC dc = BeginPaint(hwnd_, &ps);
   // A mirror with a page view of its own leaves the frames to that view: black here.
@@ -99,8 +109,9 @@ void TWin32MirrorWindow::Paint() {
   const bool painting = source_ && !view_;
   const pageview::Frame& frame = painting ? source_->DisplayFrame() : kNoFrame;
   const pageview::Rect at = painting ? source_->DisplayRect() : pageview::Rect{};
-  PaintFrameOnBlack(dc, ps.rcPaint, frame, at.x, at.y);
+  const int64_t painted = frame_paint.Paint(dc, ps.rcPaint, frame, at.x, at.y);
   EndPaint(hwnd_, &ps);
+  if (painting) source_->LogLine(log_name_ + " " + std::to_string(painted));
 }
 
 void TWin32MirrorWindow::ForwardMouse(UINT msg, WPARAM wparam, LPARAM lparam) {
@@ -158,7 +169,7 @@ TWin32ShowMirrors::TWin32ShowMirrors(TWin32ShowWindow& window, TWin32PageView& v
   set_.Arrange(ArrangeShow(QueryMonitors()));
   view_.OnNavigated = [this](const std::string& path) { set_.Navigated(path); };
   view_.OnShown = [this] { set_.Shown(); };
-  view_.OnPainted = [this] { Painted(&view_); };
+  view_.OnFrameChanged = [this](const pageview::Damage& damage) { FrameChanged(&view_, damage); };
   window_.OnDisplayChanged = [this] { set_.Arrange(ArrangeShow(QueryMonitors())); };
 }
 
@@ -166,7 +177,7 @@ TWin32ShowMirrors::~TWin32ShowMirrors() {
   window_.OnDisplayChanged = nullptr;
   view_.OnNavigated = nullptr;
   view_.OnShown = nullptr;
-  view_.OnPainted = nullptr;
+  view_.OnFrameChanged = nullptr;
 }
 
 pageview::Rect TWin32ShowMirrors::ShowWindowGeometry() const {
@@ -185,14 +196,14 @@ std::unique_ptr<Mirror> TWin32ShowMirrors::MakeMirror(int number, const pageview
 
 void TWin32ShowMirrors::Placed(Mirror& placed, int) {
   if (TWin32PageView* v = static_cast<TWin32MirrorWindow&>(placed).View()) {
-    v->OnPainted = [this, v] { Painted(v); };
+    v->OnFrameChanged = [this, v](const pageview::Damage& damage) { FrameChanged(v, damage); };
   }
 }
 
-void TWin32ShowMirrors::Painted(const TWin32PageView* source) {
+void TWin32ShowMirrors::FrameChanged(const TWin32PageView* source, const pageview::Damage& damage) {
   for (size_t i = 0; i < set_.Count(); ++i) {
     auto& mirror = static_cast<TWin32MirrorWindow&>(set_.At(i));
-    if (mirror.Source() == source) mirror.SourcePainted();
+    if (mirror.Source() == source) mirror.SourceChanged(damage);
   }
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "pageview/Compositor.h"
 #include "shells/win32/PageView.h"
 #include "show/MirrorSet.h"
 
@@ -36,8 +37,9 @@ class TWin32MirrorWindow : public Mirror {
   void UseFramesOf(MirrorView& source) override;
 
   TWin32PageView* Source() const { return source_; }
-  // The source painted a frame: this window paints it too.
-  void SourcePainted();
+  // The source's frame changed by damage (its coordinates) and the source painted that: this
+  // window paints the same.
+  void SourceChanged(const pageview::Damage& damage);
 
   LRESULT Receive(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam);
 
@@ -52,6 +54,7 @@ class TWin32MirrorWindow : public Mirror {
   std::unique_ptr<TWin32PageView> view_;
   TWin32PageView* source_ = nullptr;
   std::string log_name_;
+  pageview::Damage scaled_;
 };
 
 // The mirrors of one show (MirrorSet) over Win32 windows; they follow WM_DISPLAYCHANGE.
@@ -73,7 +76,7 @@ class TWin32ShowMirrors : private MirrorHost {
   void Placed(Mirror& mirror, int number) override;
   void Arranged() override {}
 
-  void Painted(const TWin32PageView* source);
+  void FrameChanged(const TWin32PageView* source, const pageview::Damage& damage);
 
   TWin32ShowWindow& window_;
   TWin32PageView& view_;

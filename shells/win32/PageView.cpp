@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "platform/Errors.h"
+#include "platform/StartupTrace.h"
 #include "platform/win32/Win32System.h"
 #include "shells/win32/ObjectWindowClass.h"
 
@@ -12,6 +13,22 @@ namespace brelinde {
 namespace {
 
 constexpr wchar_t kClassName[] = L"BrelindePageView";
+
+// The first page of the process has arrived (for the start-up trace).
+bool g_page_rendered = false;
+
+// More rectangles of damage than this are asked for as their bounds.
+constexpr size_t kMaxDamageRects = 256;
+
+// What a navigation or a change of size does to the frame that shows.
+const pageview::Damage& WholeFrame() {
+  static const pageview::Damage whole = [] {
+    pageview::Damage d;
+    d.full = true;
+    return d;
+  }();
+  return whole;
+}
 
 uint64_t FreshSeed() {
   std::random_device device;
@@ -189,10 +206,10 @@ TWin32PageView::~TWin32PageView() {
   if (frame_log_) std::fclose(frame_log_);
 }
 
-void TWin32PageView::LogLine(const char* what) {
+void TWin32PageView::LogLine(const std::string& what) {
   if (!frame_log_) return;
   const auto ns = origin_epoch_ns_ + static_cast<long long>(Now() * 1e9);
-  std::fprintf(frame_log_, "%lld %s\n", ns, what);
+  std::fprintf(frame_log_, "%lld %s\n", ns, what.c_str());
   std::fflush(frame_log_);
 }
 
@@ -234,7 +251,7 @@ void TWin32PageView::Navigated(const std::string& path, bool was_animating) {
   if (was_animating) {
     // The transition was finished at once.
     if (pacer_) pacer_->Stop();
-    if (HWND hwnd = hwnd_.load()) InvalidateRect(hwnd, nullptr, FALSE);
+    InvalidateWhole();
     LogLine("finished");
   }
   if (!path.empty() && OnNavigated) OnNavigated(path);
@@ -278,7 +295,7 @@ void TWin32PageView::UpdateGeometry() {
   if (geometry == engine_.Geometry()) return;
   engine_.SetGeometry(geometry);
   if (pacer_ && !engine_.Animating()) pacer_->Stop();
-  if (HWND hwnd = hwnd_.load()) InvalidateRect(hwnd, nullptr, FALSE);
+  InvalidateWhole();
 }
 
 void TWin32PageView::TakeResults() {
@@ -289,7 +306,8 @@ void TWin32PageView::TakeResults() {
   }
   for (pageview::RenderResult& result : results) {
     if (!engine_.Accept(std::move(result), Now())) continue;
-    InvalidateRect(hwnd_.load(), nullptr, FALSE);
+    TraceStartupOnce("first page rendered", g_page_rendered);
+    InvalidateWhole();
     LogLine("shown");
     if (engine_.Animating() && pacer_) pacer_->Start();
     if (OnShown) OnShown();
@@ -301,41 +319,98 @@ void TWin32PageView::NextFrame() {
   if (!engine_.Animating()) return;
   const bool playing = engine_.Advance(Now());
   HWND hwnd = hwnd_.load();
-  InvalidateRect(hwnd, nullptr, FALSE);
+  const pageview::Rect& v = engine_.Geometry().visible;
+  InvalidateDamage(hwnd, engine_.Changed(), v.x, v.y);
   UpdateWindow(hwnd);
+  if (OnFrameChanged) OnFrameChanged(engine_.Changed());
   if (!playing) {
     if (pacer_) pacer_->Stop();
     LogLine("finished");
   }
 }
 
-void PaintFrameOnBlack(HDC dc, const RECT& area, const pageview::Frame& frame, int x, int y) {
+void TWin32PageView::InvalidateWhole() {
+  if (HWND hwnd = hwnd_.load()) InvalidateRect(hwnd, nullptr, FALSE);
+  if (OnFrameChanged) OnFrameChanged(WholeFrame());
+}
+
+void InvalidateDamage(HWND hwnd, const pageview::Damage& damage, int x, int y) {
+  if (damage.full) {
+    InvalidateRect(hwnd, nullptr, FALSE);
+    return;
+  }
+  // Many rectangles go as their bounds: the region's upkeep would cost more than the pixels.
+  RECT bounds{};
+  for (const pageview::Rect& r : damage.rects) {
+    const RECT rect{x + r.x, y + r.y, x + r.Right(), y + r.Bottom()};
+    if (damage.rects.size() <= kMaxDamageRects) {
+      InvalidateRect(hwnd, &rect, FALSE);
+    } else {
+      UnionRect(&bounds, &bounds, &rect);
+    }
+  }
+  if (damage.rects.size() > kMaxDamageRects) InvalidateRect(hwnd, &bounds, FALSE);
+}
+
+TFramePaint::TFramePaint(HWND hwnd) {
+  HRGN region = CreateRectRgn(0, 0, 0, 0);
+  if (!region) return;
+  if (GetUpdateRgn(hwnd, region, FALSE) == COMPLEXREGION) {
+    std::vector<unsigned char> data(GetRegionData(region, 0, nullptr));
+    auto* header = reinterpret_cast<RGNDATA*>(data.data());
+    if (!data.empty() && GetRegionData(region, static_cast<DWORD>(data.size()), header)) {
+      const auto* rects = reinterpret_cast<const RECT*>(header->Buffer);
+      rects_.assign(rects, rects + header->rdh.nCount);
+    }
+  }
+  DeleteObject(region);
+}
+
+int64_t TFramePaint::Paint(HDC dc, const RECT& area, const pageview::Frame& frame, int x,
+                           int y) const {
+  const std::vector<RECT> whole{area};
+  const std::vector<RECT>& rects = rects_.empty() ? whole : rects_;
+  const RECT frame_rect{x, y, x + frame.width, y + frame.height};
   if (!frame.Empty()) {
-    // The frame's pixels are a top-down 32-bit DIB as they are: no copy.
+    // Each part as a top-down 32-bit DIB of its own rows of the frame, as they are: no copy, and
+    // only the part goes to the screen.
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof info.bmiHeader;
     info.bmiHeader.biWidth = frame.width;
-    info.bmiHeader.biHeight = -frame.height;
     info.bmiHeader.biPlanes = 1;
     info.bmiHeader.biBitCount = 32;
     info.bmiHeader.biCompression = BI_RGB;
-    SetDIBitsToDevice(dc, x, y, static_cast<DWORD>(frame.width), static_cast<DWORD>(frame.height),
-                      0, 0, 0, static_cast<UINT>(frame.height), frame.pixels.data(), &info,
-                      DIB_RGB_COLORS);
-    ExcludeClipRect(dc, x, y, x + frame.width, y + frame.height);
+    for (const RECT& r : rects) {
+      RECT part;
+      if (!IntersectRect(&part, &r, &frame_rect)) continue;
+      const int rows = part.bottom - part.top;
+      info.bmiHeader.biHeight = -rows;
+      SetDIBitsToDevice(dc, part.left, part.top, static_cast<DWORD>(part.right - part.left),
+                        static_cast<DWORD>(rows), part.left - x, 0, 0, static_cast<UINT>(rows),
+                        frame.Row(part.top - y), &info, DIB_RGB_COLORS);
+    }
+    ExcludeClipRect(dc, frame_rect.left, frame_rect.top, frame_rect.right, frame_rect.bottom);
   }
-  FillRect(dc, &area, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+  const auto black = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+  int64_t painted = 0;
+  for (const RECT& r : rects) {
+    FillRect(dc, &r, black);
+    painted += int64_t{r.right - r.left} * (r.bottom - r.top);
+  }
+  return painted;
 }
 
 void TWin32PageView::Paint() {
   HWND hwnd = hwnd_.load();
+  const TFramePaint frame_paint(hwnd);
   PAINTSTRUCT ps;
   HDC dc = BeginPaint(hwnd, &ps);
+  static bool traced = false;
+  if (g_page_rendered) TraceStartupOnce("first page painted", traced);
   const pageview::Rect& v = engine_.Geometry().visible;
-  PaintFrameOnBlack(dc, ps.rcPaint, engine_.Display(), v.x, v.y);
+  const int64_t painted = frame_paint.Paint(dc, ps.rcPaint, engine_.Display(), v.x, v.y);
   EndPaint(hwnd, &ps);
-  LogLine(log_name_.c_str());
-  if (OnPainted) OnPainted();
+  if (frame_log_) LogLine(log_name_ + " " + std::to_string(painted));
 }
 
 LRESULT TWin32PageView::Receive(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <cstdio>
 #include <deque>
 #include <functional>
@@ -15,6 +16,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "pageview/PageViewEngine.h"
 #include "pageview/RenderWorker.h"
@@ -55,9 +57,22 @@ class TFramePacer {
   std::thread thread_;
 };
 
-// Paints frame with its top left corner at (x, y) and the rest of the paint area black: nothing
-// stale shows outside the frame or before the first page.
-void PaintFrameOnBlack(HDC dc, const RECT& area, const pageview::Frame& frame, int x, int y);
+// Asks for what damage changed of a frame shown with its top left corner at (x, y) in hwnd to be
+// painted: that alone goes to the screen.
+void InvalidateDamage(HWND hwnd, const pageview::Damage& damage, int x, int y);
+// Paints what hwnd's update region asks for between BeginPaint and EndPaint: the parts of frame
+// (its top left corner at (x, y)) that lie in it, each alone, and the rest black, so that nothing
+// stale shows outside the frame or before the first page. Call it before BeginPaint, which
+// empties the update region; dc and area are BeginPaint's.
+class TFramePaint {
+ public:
+  explicit TFramePaint(HWND hwnd);
+  // Returns the area painted, in pixels.
+  int64_t Paint(HDC dc, const RECT& area, const pageview::Frame& frame, int x, int y) const;
+
+ private:
+  std::vector<RECT> rects_;  // the update region's rectangles; none: the paint area whole
+};
 
 class TWin32PageView : public TWebBrowserView, public MirrorView {
  public:
@@ -86,11 +101,15 @@ class TWin32PageView : public TWebBrowserView, public MirrorView {
   pageview::Rect DisplayRect() const;
   // The frame log's word for this view's paints ("paint" by default).
   void SetLogName(std::string name) { log_name_ = std::move(name); }
+  // A line of the frame log (nothing without one): also for a window that paints this view's
+  // frames.
+  void LogLine(const std::string& what);
 
-  // Navigate took a page file / a page starts to show / a frame was painted.
+  // Navigate took a page file / a page starts to show / DisplayFrame() changed by damage (its
+  // coordinates) and the view has painted that: a mirror of its frames paints the same.
   std::function<void(const std::string&)> OnNavigated;
   std::function<void()> OnShown;
-  std::function<void()> OnPainted;
+  std::function<void(const pageview::Damage&)> OnFrameChanged;
 
   // TWebBrowserView. Navigate raises EInOutError when the page file cannot be read.
   void Navigate(const std::string& path) override;
@@ -120,7 +139,8 @@ class TWin32PageView : public TWebBrowserView, public MirrorView {
   void TakeResults();
   void NextFrame();
   void Paint();
-  void LogLine(const char* what);
+  // The frame changed whole (a new page, a new size, a transition cut short).
+  void InvalidateWhole();
   void Navigated(const std::string& path, bool was_animating);
 
   pageview::PageViewEngine engine_;
@@ -134,7 +154,8 @@ class TWin32PageView : public TWebBrowserView, public MirrorView {
   bool visible_ = true;
   std::string log_name_ = "paint";
   // With BRELINDE_FRAME_LOG=path, one line per painted frame and per page that starts showing or
-  // transition that ends: "<ns since the epoch> paint|shown|finished", as on Linux (bench/).
+  // transition that ends: "<ns since the epoch> paint <pixels painted>|shown|finished", as on
+  // Linux (bench/).
   std::FILE* frame_log_ = nullptr;
   long long origin_epoch_ns_ = 0;
 };

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "platform/Errors.h"
+#include "platform/StartupTrace.h"
 #include "platform/win32/MessageBoxes.h"
 #include "platform/win32/Win32System.h"
 #include "shells/win32/Mirrors.h"
@@ -92,6 +93,7 @@ void TWin32ShowWindow::ShowModal() {
     SetFocus(hwnd_);
   }
   UpdateWindow(hwnd_);
+  TraceStartup("window shown");
   running_ = true;
   UpdateTimer();
   if (!activated_ && !quit_posted_) {

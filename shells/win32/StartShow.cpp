@@ -4,6 +4,7 @@
 #include <exception>
 #include <memory>
 
+#include "platform/StartupTrace.h"
 #include "platform/System.h"
 #include "protocol/ScreenSaver.h"
 #include "shells/win32/Mirrors.h"
@@ -78,12 +79,14 @@ class Win32ShowHost final : public ShowHost {
 
   TVazuror& CreateShow() override {
     show_ = std::make_unique<TShowForm>(*window_, *view_);
+    TraceStartup("settings read");
     window_->SetForm(show_.get());
     return *show_;
   }
 
   void CreateMirrors() override {
     mirrors_ = std::make_unique<TWin32ShowMirrors>(*window_, *view_);
+    TraceStartup("mirrors");
   }
 
   void ShowError(const std::exception& e) override { window_->ShowError(e); }

@@ -530,5 +530,44 @@ TEST(Transitions, BlendPathsGiveTheSameBytes) {
   }
 }
 
+// A mirror's damage: rectangles scaled outward so that they cover every pixel a damaged one
+// touches, within the frame; the listed pixels kept only at the same size.
+TEST(Transitions, ScaledDamageCoversWhatChanged) {
+  struct Case {
+    const char* name;
+    Rect rect;
+    int from_w, from_h, to_w, to_h;
+    std::optional<Rect> want;
+  };
+  const Case cases[] = {
+      {"same size", {3, 4, 5, 6}, 100, 80, 100, 80, Rect{3, 4, 5, 6}},
+      {"halved, rounded outward", {3, 5, 5, 6}, 100, 80, 50, 40, Rect{1, 2, 3, 4}},
+      {"doubled", {3, 4, 5, 6}, 100, 80, 200, 160, Rect{6, 8, 10, 12}},
+      {"one pixel shrunk stays a pixel", {99, 79, 1, 1}, 100, 80, 10, 8, Rect{9, 7, 1, 1}},
+      {"wide to four thirds", {0, 540, 1920, 1}, 1920, 1080, 1024, 768, Rect{0, 384, 1024, 1}},
+      {"onto an empty frame", {0, 0, 5, 5}, 100, 80, 0, 0, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Damage damage, out;
+    damage.rects = {c.rect};
+    damage.pixels = {7};
+    out.rects = {Rect{1, 1, 1, 1}};  // cleared first
+    ScaleDamage(damage, c.from_w, c.from_h, c.to_w, c.to_h, out);
+    EXPECT_FALSE(out.full);
+    if (!c.want) {
+      EXPECT_TRUE(out.Empty());
+      continue;
+    }
+    ASSERT_EQ(out.rects.size(), 1u);
+    EXPECT_EQ(out.rects[0], *c.want);
+    EXPECT_EQ(out.pixels.size(), c.from_w == c.to_w ? 1u : 0u);
+  }
+  Damage whole, out;
+  whole.full = true;
+  ScaleDamage(whole, 100, 80, 50, 40, out);
+  EXPECT_TRUE(out.full);
+}
+
 }  // namespace
 }  // namespace brelinde::pageview

@@ -1,7 +1,9 @@
 #!/bin/bash
-# Brelinde.scr /s on two monitors under Wine: the show window on the primary monitor, a mirror
-# window on the other that shows the same slide fitted to its own size; a key ends both, and
-# nothing is left. Wine (8) takes monitors from Xinerama when the X server has no RandR; Xvfb
+# Brelinde.scr /s on three monitors under Wine: the show window on the primary monitor, a mirror
+# window on a smaller one that shows the same slide fitted to its own size, and one on a monitor
+# of the primary's size that paints the show's own frames; every window repaints only what the
+# frames of a wipe change (the frame log's painted areas); a key ends them all, and nothing is
+# left. Wine (8) takes monitors from Xinerama when the X server has no RandR; Xvfb
 # stacks its screens at one origin, so a small libXinerama stands in for the server's answer.
 # The 32-bit Wine loads no Xinerama library at all (no i386 one is installed): it sees one
 # monitor, and the test is skipped there (exit code 77).
@@ -22,9 +24,10 @@ cleanup_mirrors() {
 cc -shared -fPIC -O2 -o "$WORK/libXinerama.so.1" "$FAKE_SOURCE" ||
   { echo "FAIL: cannot build the Xinerama stand-in"; exit 1; }
 
-# Two monitors side by side on one 1440 x 600 screen: 800 x 600 primary, 640 x 480 beside it.
+# Three monitors side by side on one 2240 x 600 screen: 800 x 600 primary, 640 x 480 beside it,
+# then another 800 x 600.
 wineserver -k 2>/dev/null
-Xvfb -displayfd 3 -screen 0 1440x600x24 -extension RANDR -nolisten tcp -noreset \
+Xvfb -displayfd 3 -screen 0 2240x600x24 -extension RANDR -nolisten tcp -noreset \
   3>"$WORK/display" 2>"$WORK/xvfb.log" &
 XVFB=$!
 for _ in $(seq 200); do [ -s "$WORK/display" ] && break; sleep 0.05; done
@@ -32,18 +35,23 @@ for _ in $(seq 200); do [ -s "$WORK/display" ] && break; sleep 0.05; done
 DISPLAY=":$(head -n1 "$WORK/display")"
 export DISPLAY
 export LD_LIBRARY_PATH="$WORK${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}"
-export BRELINDE_TEST_HEADS="800x600+0+0,640x480+800+0"
+export BRELINDE_TEST_HEADS="800x600+0+0,640x480+800+0,800x600+1440+0"
+export BRELINDE_FRAME_LOG="$WORK/frames.log"
 
 . "$(dirname "$0")/wine_show_lib.sh"
 trap '[ -n "$SHOW_PID" ] && kill -9 "$SHOW_PID" 2>/dev/null; cleanup_mirrors' EXIT
 set_user_values
+# A wipe: each frame changes a band.
+wine reg add 'HKCU\Software\Kaltvor\Kaltvor - Brelinde' /v Effect /t REG_DWORD /d 6 /f >/dev/null 2>&1
 
 geometries() {
   for w in $(xdotool search --onlyvisible --name '^Brelinde$' 2>/dev/null); do
     (eval "$(xdotool getwindowgeometry --shell "$w")" && echo "${WIDTH}x$HEIGHT+$X+$Y")
   done | sort
 }
-two_windows() { [ "$(geometries | tr '\n' ' ')" = "640x480+800+0 800x600+0+0 " ]; }
+three_windows() {
+  [ "$(geometries | tr '\n' ' ')" = "640x480+800+0 800x600+0+0 800x600+1440+0 " ]
+}
 # The screen's part at GEOMETRY, scaled to 640 x 480, as raw pixels.
 part() { convert "$WORK/screen.png" -crop "$1" +repage -resize '640x480!' -depth 8 "rgb:$2"; }
 shot() { import -window root "$WORK/screen.png" 2>/dev/null; }
@@ -54,11 +62,12 @@ still() {
 }
 
 start_show
-wait_until 15 two_windows && echo "ok: the show on the primary monitor, a mirror on the other" ||
+wait_until 15 three_windows && echo "ok: the show on the primary monitor, a mirror on each other" ||
   fail "windows: $(geometries | tr '\n' ' ')"
 wait_until 8 shows_slide || fail "no slide page"
 sleep 3.5
-wait_until 6 still || fail "the screen does not stand still"
+# On a busy machine the first transition may end late: any still moment before the next counts.
+wait_until 15 still || fail "the screen does not stand still"
 part 800x600+0+0 "$WORK/show.rgb"
 part 640x480+800+0 "$WORK/mirror.rgb"
 mean=$(convert "$WORK/screen.png" -crop 640x480+800+0 -format '%[fx:mean]' info:)
@@ -69,6 +78,21 @@ awk -v m="$mean" 'BEGIN { exit !(m > 0.05) }' && echo "ok: the mirror shows a pi
   fail "the mirror is black (mean $mean)"
 awk -v d="$diff" 'BEGIN { exit !(d != "" && d < 0.08) }' &&
   echo "ok: the mirror shows the show's slide (RMSE $diff)" || fail "mirror and show differ (RMSE $diff)"
+part 800x600+1440+0 "$WORK/shared.rgb"
+cmp -s "$WORK/show.rgb" "$WORK/shared.rgb" && echo "ok: the mirror of the show's size shows its frame" ||
+  fail "the mirror of the show's size differs from the show"
+
+# Lines "<ns> paint|mirror N <pixels painted>": a wipe's frames are bands, so nearly every paint
+# of each window is small. (A whole window for each: the first paints and each new page.)
+for who in paint 'mirror 1' 'mirror 2'; do
+  read -r small large < <(awk -v who="$who" -v whole=307200 '
+    { name = $2; area = $3; if ($2 == "mirror") { name = $2 " " $3; area = $4 } }
+    name == who && area != "" { if (area * 4 <= whole) small++; else large++ }
+    END { print small + 0, large + 0 }' "$WORK/frames.log")
+  [ "$small" -ge 10 ] && [ "$small" -ge $((3 * large)) ] &&
+    echo "ok: $who repaints what changed ($small small paints, $large large)" ||
+    fail "$who: $small small paints, $large large"
+done
 
 xdotool key a
 check_end "a key"

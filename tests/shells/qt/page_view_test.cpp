@@ -19,6 +19,7 @@
 
 #include "platform/Errors.h"
 #include "show/SlidePages.h"
+#include "tests/support/PaintAreas.h"
 #include "tests/support/TestFolders.h"
 #include "tests/support/TestPictures.h"
 
@@ -27,6 +28,7 @@ namespace {
 
 using pageview::testing::MakeSolidJpeg;
 using pageview::testing::Near;
+using test_support::PaintAreas;
 using test_support::TempFolder;
 
 // The show window's stand-in: records the input that reaches it.
@@ -155,24 +157,6 @@ TEST_F(PageViewTest, PlaysTheTransitionFramePacedAndThenStaysIdle) {
   EXPECT_EQ(view_->Paints(), paints);
   EXPECT_EQ(view_->FramesRendered(), rendered);
 }
-
-// Records the area each paint of a widget was asked to cover.
-class PaintAreas : public QObject {
- public:
-  explicit PaintAreas(QWidget* widget) { widget->installEventFilter(this); }
-  std::vector<int64_t> areas;
-
- protected:
-  bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::Paint) {
-      int64_t area = 0;
-      for (const QRect& r : static_cast<QPaintEvent*>(event)->region())
-        area += int64_t{r.width()} * r.height();
-      areas.push_back(area);
-    }
-    return false;
-  }
-};
 
 // A wipe's frames repaint the band they change, not the view; the window ends on the new page.
 TEST_F(PageViewTest, ARevealRepaintsOnlyWhatItsFramesChange) {
