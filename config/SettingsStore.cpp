@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "pictures/PictureFolder.h"
 #include "platform/Registry.h"
 
 namespace brelinde {
@@ -35,6 +36,31 @@ std::optional<int32_t> RunOnlyEffect() {
     return std::nullopt;
   }
   return effect;
+}
+
+std::optional<std::string> ReadPictureFolder() {
+  const char* run_only = std::getenv(kRunOnlyFolderVariable);
+  if (run_only && *run_only) return std::string(run_only);
+  TRegistry reg;
+  reg.OpenKey(std::string(kSettingsKey), true);
+  const std::string name(kPictureFolderValue);
+  if (const std::optional<RegValue> value = reg.ReadValue(name)) {
+    if (value->type == REG_SZ || value->type == REG_EXPAND_SZ) {
+      std::string folder = reg.ReadString(name);
+      if (value->type == REG_EXPAND_SZ) {
+        const char* home = std::getenv("HOME");
+        folder = ExpandFolderPath(folder, home ? home : "",
+                                  [](const char* variable) { return std::getenv(variable); });
+      }
+      if (!folder.empty()) return folder;
+    } else {
+      std::fprintf(stderr, "brelinde: %s is no text; the built-in pictures are shown\n",
+                   name.c_str());
+    }
+  }
+  const char* host = std::getenv(kHostFolderVariable);
+  if (host && *host) return std::string(host);
+  return std::nullopt;
 }
 
 void SaveStoredSettings(std::optional<int32_t> active_tab_sheet, int32_t effect) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "show/TransitionCatalogue.h"
@@ -17,6 +18,18 @@ inline constexpr std::string_view kActiveTabSheetValue = "ActiveTabSheet";
 // A transition for one run only, which a show takes in place of the stored one: how the
 // XScreenSaver hack passes on its --effect without writing the store the dialog reads.
 inline constexpr const char* kRunOnlyEffectVariable = "BRELINDE_EFFECT";
+
+inline constexpr std::string_view kPictureFolderValue = "PictureFolder";
+// A picture folder for one run only (the hack's --folder), taken before the stored one.
+inline constexpr const char* kRunOnlyFolderVariable = "BRELINDE_FOLDER";
+// XScreenSaver's own image folder, which the hack passes on: used when no folder of ours is set.
+inline constexpr const char* kHostFolderVariable = "BRELINDE_HOST_FOLDER";
+
+// The picture folder of this show: kRunOnlyFolderVariable, else the stored "PictureFolder"
+// (REG_SZ as it is, REG_EXPAND_SZ with "~" and $NAME or ${NAME} expanded), else
+// kHostFolderVariable; nullopt (the built-in pictures) when none is set or all are empty.
+// A stored value of another type is named on stderr and passed over.
+std::optional<std::string> ReadPictureFolder();
 
 // The stored effect index, unchanged whatever its range; kDefaultEffect when "Effect" is absent.
 // Throws ERegistryException when "Effect" is no REG_DWORD.

@@ -28,6 +28,14 @@ inline constexpr std::string_view kFileReadError = "Datei \"%s\" kann nicht gele
 inline constexpr std::string_view kResourceNotFound = "Ressource %s wurde nicht gefunden";
 inline constexpr std::string_view kJpegError = "JPEG-Fehler #%d";
 inline constexpr std::string_view kPictureNotShown = "Bild \"%s\" wird nicht angezeigt: %s";
+inline constexpr std::string_view kPhotoTooLarge = "%s × %s Pixel sind zu viele zum Lesen";
+inline constexpr std::string_view kNoDecoder = "kein Leser für dieses Bildformat";
+inline constexpr std::string_view kFolderUnusable =
+    "Bilderordner \"%s\" ist nicht lesbar: die eingebauten Bilder werden gezeigt.";
+inline constexpr std::string_view kFolderEmpty =
+    "Bilderordner \"%s\" enthält keine Bilder, die gezeigt werden können: die eingebauten "
+    "Bilder werden gezeigt.";
+inline constexpr std::string_view kFolderBack = "Bilderordner \"%s\" ist wieder da.";
 inline constexpr std::string_view kPageNotShown = "Seite wird nicht angezeigt: %s";
 inline constexpr std::string_view kTempFolderUnusable =
     "Temp-Ordner \"%s\" ist nicht verwendbar. %s";

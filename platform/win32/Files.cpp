@@ -141,6 +141,14 @@ std::vector<std::string> FolderEntries(const std::string& folder) {
   return names;
 }
 
+// The picture folder on Windows comes with its own issue: until then no folder is readable, and
+// the show keeps to its built-in pictures.
+std::optional<std::vector<FolderItem>> ReadFolderItems(const std::string&) { return std::nullopt; }
+
+std::optional<std::pair<uint64_t, uint64_t>> FolderIdentity(const std::string&) {
+  return std::nullopt;
+}
+
 bool PathExists(const std::string& path) {
   return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
