@@ -7,6 +7,7 @@
 #include <string>
 
 #include "pictures/PictureFolder.h"
+#include "platform/Errors.h"
 #include "platform/Registry.h"
 
 namespace brelinde {
@@ -54,8 +55,7 @@ std::optional<std::string> ReadPictureFolder() {
       }
       if (!folder.empty()) return folder;
     } else {
-      std::fprintf(stderr, "brelinde: %s is no text; the built-in pictures are shown\n",
-                   name.c_str());
+      std::fprintf(stderr, "brelinde: %s\n", Format(msg::kFolderNotText, name).c_str());
     }
   }
   const char* host = std::getenv(kHostFolderVariable);

@@ -195,7 +195,8 @@ DecodedImage ShrinkToFit(DecodedImage image, int max_width, int max_height) {
       const int x1 = std::max(x0 + 1, static_cast<int>(int64_t{ox + 1} * image.width / out.width));
       uint32_t b = 0, g = 0, r = 0;
       for (int y = y0; y < y1; ++y) {
-        const uint8_t* p = image.pixels.data() + static_cast<size_t>(y) * image.stride + x0 * 4;
+        const uint8_t* p = image.pixels.data() + static_cast<size_t>(y) * image.stride +
+                           static_cast<size_t>(x0) * 4;
         for (int x = x0; x < x1; ++x, p += 4) {
           b += p[0];
           g += p[1];

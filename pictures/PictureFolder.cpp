@@ -1,5 +1,6 @@
 #include "pictures/PictureFolder.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <set>
@@ -30,22 +31,15 @@ PhotoFormat PhotoFormatOfName(std::string_view name) {
   const size_t dot = name.rfind('.');
   if (dot == std::string_view::npos || dot == 0) return PhotoFormat::kNone;
   const std::string ext = AsciiLower(name.substr(dot + 1));
-  for (std::string_view e : kJpegExtensions) {
-    if (ext == e) return PhotoFormat::kJpeg;
-  }
-  for (std::string_view e : kOtherExtensions) {
-    if (ext == e) return PhotoFormat::kOther;
-  }
+  if (std::ranges::find(kJpegExtensions, ext) != kJpegExtensions.end()) return PhotoFormat::kJpeg;
+  if (std::ranges::find(kOtherExtensions, ext) != kOtherExtensions.end())
+    return PhotoFormat::kOther;
   return PhotoFormat::kNone;
 }
 
 bool IsSkippedName(std::string_view name) {
   if (name.empty() || name.front() == '.') return true;
-  const std::string lower = AsciiLower(name);
-  for (std::string_view s : kSkippedFolders) {
-    if (lower == s) return true;
-  }
-  return false;
+  return std::ranges::find(kSkippedFolders, AsciiLower(name)) != kSkippedFolders.end();
 }
 
 std::string ExpandFolderPath(std::string_view text, std::string_view home,

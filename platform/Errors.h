@@ -35,6 +35,8 @@ inline constexpr std::string_view kFolderUnusable =
 inline constexpr std::string_view kFolderEmpty =
     "Bilderordner \"%s\" enthält keine Bilder, die gezeigt werden können: die eingebauten "
     "Bilder werden gezeigt.";
+inline constexpr std::string_view kFolderNotText =
+    "%s ist kein Text: die eingebauten Bilder werden gezeigt.";
 inline constexpr std::string_view kFolderBack = "Bilderordner \"%s\" ist wieder da.";
 inline constexpr std::string_view kPageNotShown = "Seite wird nicht angezeigt: %s";
 inline constexpr std::string_view kTempFolderUnusable =

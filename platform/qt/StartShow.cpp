@@ -17,6 +17,7 @@
 #include "platform/qt/Application.h"
 #include "platform/qt/MirrorWindow.h"
 #include "platform/qt/PageView.h"
+#include "platform/qt/PhotoDecoder.h"
 #include "platform/qt/ShowWindow.h"
 #include "protocol/ScreenSaver.h"
 #include "show/Vazuror.h"
@@ -153,6 +154,7 @@ void StartShow() {
   std::unique_ptr<ShowMirrors> mirrors;
   try {
     if (!QApplication::instance()) app = std::make_unique<TApplication>();
+    InstallPhotoDecoder();
     window = std::make_unique<TShowWindow>();
     window->SetCursorHidden(saver);
     stop_signals.Watch(window.get());
