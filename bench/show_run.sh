@@ -9,6 +9,8 @@
 #   size of the first: it shares the first one's frames). The screen is split with
 #   `xrandr --setmonitor`.
 # The page view's frames are counted through BRELINDE_FRAME_LOG (one line per painted frame).
+# BRELINDE_FOLDER=DIR shows a picture folder instead of the built-in pictures; the catalogue of
+# the folder goes to a fresh cache folder, or to BENCH_CACHE=DIR when set (a second start keeps it).
 set -euo pipefail
 BIN=${1:-build/brelinde}
 DURATION=${2:-45}
@@ -35,6 +37,7 @@ trap cleanup EXIT
 # BENCH_KEEP=folder keeps the frame log and the CPU samples there.
 keep() { [ -n "${BENCH_KEEP:-}" ] && cp "$WORK"/frames.log "$WORK"/cpu.samples "$BENCH_KEEP"/ 2>/dev/null; true; }
 export TMPDIR="$WORK/tmp" XDG_CONFIG_HOME="$WORK/config" XDG_RUNTIME_DIR="$WORK/runtime"
+export XDG_CACHE_HOME="${BENCH_CACHE:-$WORK/cache}"
 mkdir -p "$TMPDIR" "$XDG_CONFIG_HOME"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 unset QT_QPA_PLATFORM
@@ -65,8 +68,12 @@ SHOW_PID=$!
 # shellcheck source=bench/cpu_ns.sh
 . "$(dirname "$0")/cpu_ns.sh"
 END=$((START + DURATION * 1000000000))
+BLANK_AT='' PICTURE_AT=''
 while [ "$(date +%s%N)" -lt "$END" ] && kill -0 "$SHOW_PID" 2>/dev/null; do
   echo "$(date +%s%N) $(cpu_ns "$SHOW_PID") $(cpu_ns "$XVFB_PID")" >>"$SAMPLES"
+  # The blank page, then the first picture file: the first picture's tick.
+  if [ -z "$BLANK_AT" ] && compgen -G "$TMPDIR/ins*.htm" >/dev/null; then BLANK_AT=$(date +%s%N); fi
+  if [ -z "$PICTURE_AT" ] && compgen -G "$TMPDIR/ins*.jpg" >/dev/null; then PICTURE_AT=$(date +%s%N); fi
   sleep 0.1
 done
 PEAK_KB=$(awk '/^VmHWM:/ {print $2}' "/proc/$SHOW_PID/status")
@@ -75,5 +82,7 @@ wait "$SHOW_PID" || true
 SHOW_PID=
 keep
 
+[ -n "$BLANK_AT" ] && [ -n "$PICTURE_AT" ] &&
+  echo "first picture after the blank page: $(((PICTURE_AT - BLANK_AT) / 1000000)) ms (polled every 100 ms)"
 awk -f "$(dirname "$0")/show_figures.awk" -v start="$START" -v peak_kb="$PEAK_KB" \
   -v duration="$DURATION" -v screen="$SCREEN" -v monitors="$MONITORS" -v server= "$LOG" "$SAMPLES"

@@ -20,7 +20,7 @@ set(CPACK_DEBIAN_PACKAGE_SECTION x11)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://kaltvor.example.com/")
 # xwininfo finds the root window for a hack started with --root outside the daemon.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "x11-utils")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "x11-utils, qt6-image-formats-plugins")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "xscreensaver | xsecurelock")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "photo screensaver with animated transitions")
 # CPack puts the summary first and indents the lines below it.

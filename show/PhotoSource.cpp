@@ -1,6 +1,8 @@
 #include "show/PhotoSource.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <cstdio>
 #include <exception>
 #include <utility>
@@ -26,6 +28,14 @@ PhotoSource::PhotoSource(std::string folder) : folder_(std::move(folder)), round
   {
     const std::lock_guard lock(lock_);
     StartWalk();
+    // The round goes on where the last show left it, while the walk checks what is still there.
+    if (std::optional<PhotoCatalogue> stored = LoadPhotoCatalogue(folder_)) {
+      photos_ = std::move(stored->photos);
+      catalogued_ = photos_.size();
+      walked_.assign(catalogued_, false);
+      std::vector<size_t> to_come(stored->to_come.begin(), stored->to_come.end());
+      round_.Restore(catalogued_, std::move(to_come));
+    }
   }
   worker_ = std::thread([this] { Work(); });
 }
@@ -39,6 +49,33 @@ PhotoSource::~PhotoSource() {
   changed_.notify_all();
   if (worker_.joinable()) worker_.join();
   if (walker_.joinable()) walker_.join();
+  const std::lock_guard lock(lock_);
+  if (!photos_.empty()) SavePhotoCatalogue(folder_, Catalogue());
+}
+
+PhotoCatalogue PhotoSource::Catalogue() const {
+  std::vector<size_t> order;
+  order.reserve(photos_.size());
+  for (size_t i = 0; i < photos_.size(); ++i) {
+    if (i >= stale_.size() || !stale_[i]) order.push_back(i);
+  }
+  std::sort(order.begin(), order.end(),
+            [&](size_t a, size_t b) { return photos_[a] < photos_[b]; });
+  constexpr auto kNone = static_cast<uint32_t>(-1);
+  std::vector<uint32_t> rank(photos_.size(), kNone);
+  PhotoCatalogue catalogue;
+  catalogue.photos.reserve(order.size());
+  for (size_t i = 0; i < order.size(); ++i) {
+    rank[order[i]] = static_cast<uint32_t>(i);
+    catalogue.photos.push_back(photos_[order[i]]);
+  }
+  for (const size_t photo : round_.ToCome()) {
+    if (rank[photo] != kNone) catalogue.to_come.push_back(rank[photo]);
+  }
+  // The photo made ready but never shown comes first next time.
+  if (ready_photo_ && rank[*ready_photo_] != kNone)
+    catalogue.to_come.push_back(rank[*ready_photo_]);
+  return catalogue;
 }
 
 void PhotoSource::StartWalk() {
@@ -46,6 +83,9 @@ void PhotoSource::StartWalk() {
   walking_ = true;
   walk_failed_ = false;
   photos_.clear();
+  catalogued_ = 0;
+  walked_.clear();
+  stale_.clear();
   round_.Clear();
   const uint64_t generation = generation_;
   // The walk before has been told to stop and is joined here, outside any decode.
@@ -60,12 +100,19 @@ void PhotoSource::StartWalk() {
 }
 
 void PhotoSource::Walk(uint64_t generation) {
+  PhotoCatalogue catalogue;
   const bool read = WalkPictureFolder(
       folder_,
       [&](std::string path) {
         {
           const std::lock_guard lock(lock_);
           if (generation != generation_) return;
+          const auto known = photos_.begin() + static_cast<ptrdiff_t>(catalogued_);
+          const auto at = std::lower_bound(photos_.begin(), known, path);
+          if (at != known && *at == path) {
+            walked_[static_cast<size_t>(at - photos_.begin())] = true;
+            return;
+          }
           photos_.push_back(std::move(path));
           round_.Add(photos_.size() - 1);
         }
@@ -78,9 +125,17 @@ void PhotoSource::Walk(uint64_t generation) {
       walking_ = false;
       walk_ended_ = std::chrono::steady_clock::now();
       walk_failed_ = !read;
+      if (read && !stop_walk_) {
+        // What the catalogue named and the walk did not find is gone: never drawn again.
+        stale_.assign(photos_.size(), false);
+        for (size_t i = 0; i < catalogued_; ++i) stale_[i] = !walked_[i];
+        round_.DropAll(stale_);
+        catalogue = Catalogue();
+      }
     }
   }
   changed_.notify_all();
+  if (!catalogue.photos.empty()) SavePhotoCatalogue(folder_, catalogue);
 }
 
 void PhotoSource::Report(const std::string& line) {
@@ -101,6 +156,7 @@ PhotoSource::Status PhotoSource::Take(Photo& photo) {
   if (ready_) {
     photo = std::move(*ready_);
     ready_.reset();
+    ready_photo_.reset();
     return Status::kReady;
   }
   // Not before the worker has looked at the folder again for the last ask.
@@ -163,6 +219,7 @@ void PhotoSource::Work() {
     if (generation != generation_) continue;  // walked anew meanwhile: ask the new round
     if (made) {
       ready_ = std::move(made);
+      ready_photo_ = *next;
       request_.reset();
     } else if (!folder_there) {
       // Gone (unplugged, unmounted): one line for the folder, none for each of its photos.

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/PhotoCatalogue.h"
 #include "show/SlideOrder.h"
 
 namespace brelinde {
@@ -28,9 +29,9 @@ class PhotoSource {
   };
   enum class Status { kReady, kPreparing, kNone };
 
-  // Starts walking folder at once.
+  // Starts from the folder's stored catalogue, if any, and walks folder at once.
   explicit PhotoSource(std::string folder);
-  // Stops the walk and the worker; a decode under way is waited for.
+  // Stops the walk and the worker (a decode under way is waited for) and stores the catalogue.
   ~PhotoSource();
   PhotoSource(const PhotoSource&) = delete;
   PhotoSource& operator=(const PhotoSource&) = delete;
@@ -48,6 +49,8 @@ class PhotoSource {
   void Work();
   void StartWalk();  // with lock_ held
   void Report(const std::string& line);
+  // The catalogue of what was found and where the round stands, with lock_ held.
+  PhotoCatalogue Catalogue() const;
 
   const std::string folder_;
   std::mutex lock_;
@@ -66,10 +69,16 @@ class PhotoSource {
   bool empty_said_ = false;
   std::chrono::steady_clock::time_point walk_ended_;
   std::vector<std::string> photos_;
+  // The first catalogued_ photos came from the stored catalogue, sorted: the walk finds them there
+  // (and marks them in walked_) instead of adding them again; those it does not find are stale.
+  size_t catalogued_ = 0;
+  std::vector<bool> walked_;
+  std::vector<bool> stale_;
   PhotoRound round_;
   std::optional<std::pair<int, int>> request_;
   std::optional<Photo> ready_;
-  std::set<std::string> reported_;  // one line per file per show
+  std::optional<size_t> ready_photo_;  // its number
+  std::set<std::string> reported_;     // one line per file per show
 };
 
 }  // namespace brelinde

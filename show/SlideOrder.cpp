@@ -50,6 +50,18 @@ std::optional<size_t> PhotoRound::Next() {
   return next;
 }
 
+void PhotoRound::Restore(size_t count, std::vector<size_t> to_come) {
+  all_.resize(count);
+  for (size_t i = 0; i < count; ++i) all_[i] = i;
+  to_come_ = std::move(to_come);
+}
+
+void PhotoRound::DropAll(const std::vector<bool>& dropped) {
+  const auto gone = [&](size_t photo) { return photo < dropped.size() && dropped[photo]; };
+  std::erase_if(all_, gone);
+  std::erase_if(to_come_, gone);
+}
+
 void PhotoRound::Clear() {
   all_.clear();
   to_come_.clear();

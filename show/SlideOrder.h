@@ -31,6 +31,11 @@ class PhotoRound {
   void Drop(size_t photo);
   // The next photo; a new round when this one has run out; nullopt when there is none at all.
   std::optional<size_t> Next();
+  // Photos 0 to count - 1, of which the round still has to_come to show (the next at the back).
+  void Restore(size_t count, std::vector<size_t> to_come);
+  // Drops every photo whose flag is set, in one pass.
+  void DropAll(const std::vector<bool>& dropped);
+  const std::vector<size_t>& ToCome() const { return to_come_; }
   // Forgets every photo (the folder is walked anew).
   void Clear();
   size_t Count() const { return all_.size(); }

@@ -45,7 +45,12 @@ for n in 1 2 3 4 5 6 7 8; do
 done
 convert "$WORK/upright.png" -quality 95 -interlace JPEG "$WORK/progressive.jpg"
 for f in png gif bmp tif webp; do convert "$WORK/upright.png" "$WORK/photo.$f"; done
-GOOD+=(progressive.jpg photo.png photo.gif photo.bmp photo.tif photo.webp)
+# heif-enc reads a palette PNG wrongly: it gets true colour.
+convert "$WORK/upright.png" "PNG24:$WORK/upright24.png"
+heif-enc -q 90 "$WORK/upright24.png" -o "$WORK/photo.heic" >/dev/null
+# (This libaom asserts on AVIF's default 4:2:0 from heif-enc; 4:2:2 encodes.)
+heif-enc -A -p chroma=422 -q 90 "$WORK/upright24.png" -o "$WORK/photo.avif" >/dev/null
+GOOD+=(progressive.jpg photo.png photo.gif photo.bmp photo.tif photo.webp photo.heic photo.avif)
 
 # The files beside every good one: none of them may show or stop the show.
 make_bad_files() {  # make_bad_files FOLDER

@@ -9,6 +9,7 @@ fail() { echo "FAIL: $*"; FAIL=1; }
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/brelinde-e2e-XXXXXX")
 # The toolkit puts its runtime folder into TMPDIR when XDG_RUNTIME_DIR is unset: give it its own.
 export TMPDIR="$WORK/tmp" XDG_CONFIG_HOME="$WORK/config" XDG_RUNTIME_DIR="$WORK/runtime"
+export XDG_CACHE_HOME="$WORK/cache"
 mkdir -p "$TMPDIR" "$XDG_CONFIG_HOME"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 HIVE="$XDG_CONFIG_HOME/brelinde/registry.db"

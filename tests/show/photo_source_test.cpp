@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "pictures/JpegDecode.h"
+#include "platform/PhotoCatalogue.h"
 #include "tests/support/JpegEncode.h"
 #include "tests/support/TestFolders.h"
 
@@ -31,6 +32,13 @@ int LevelOf(const PhotoSource::Photo& photo) {
   return image.pixels.at(0);
 }
 
+// Every source keeps its catalogue in a cache folder of the test's own.
+class PhotoSourceTest : public ::testing::Test {
+ protected:
+  TempFolder cache_{"brelinde-cache"};
+  test_support::ScopedEnv env_{"XDG_CACHE_HOME", cache_.Path()};
+};
+
 // What the show's ticks would see: asks, then polls as ticks do until the answer is settled.
 Status Next(PhotoSource& source, PhotoSource::Photo& photo) {
   source.Prepare(100, 100);
@@ -42,7 +50,7 @@ Status Next(PhotoSource& source, PhotoSource::Photo& photo) {
   return Status::kPreparing;
 }
 
-TEST(PhotoSourceTest, ShowsEveryGoodPhotoOnceARoundAndSkipsTheBadOnes) {
+TEST_F(PhotoSourceTest, ShowsEveryGoodPhotoOnceARoundAndSkipsTheBadOnes) {
   TempFolder dir;
   std::filesystem::create_directory(dir.File("sub"));
   dir.Write("a.jpg", GreyJpeg(400, 300, 40));
@@ -66,7 +74,7 @@ TEST(PhotoSourceTest, ShowsEveryGoodPhotoOnceARoundAndSkipsTheBadOnes) {
   }
 }
 
-TEST(PhotoSourceTest, AFolderWithNothingToShowGivesWayToTheBuiltInPictures) {
+TEST_F(PhotoSourceTest, AFolderWithNothingToShowGivesWayToTheBuiltInPictures) {
   TempFolder dir;
   dir.Write("bad.jpg", "x");
   dir.Write("notes.txt", "x");
@@ -77,7 +85,7 @@ TEST(PhotoSourceTest, AFolderWithNothingToShowGivesWayToTheBuiltInPictures) {
   }
 }
 
-TEST(PhotoSourceTest, AFolderThatGoesAndComesBack) {
+TEST_F(PhotoSourceTest, AFolderThatGoesAndComesBack) {
   TempFolder dir;
   const std::string folder = dir.File("photos");
   std::filesystem::create_directory(folder);
@@ -97,6 +105,50 @@ TEST(PhotoSourceTest, AFolderThatGoesAndComesBack) {
   WriteWholeFile(folder + "/b.jpg", GreyJpeg(10, 10, 160));
   ASSERT_EQ(Next(source, photo), Status::kReady);
   EXPECT_NEAR(LevelOf(photo), 160, 4);
+}
+
+TEST_F(PhotoSourceTest, TheNextShowGoesOnWithThePhotosNotYetReached) {
+  TempFolder dir;
+  for (int i = 0; i < 8; ++i) dir.Write(std::to_string(i) + ".jpg", GreyJpeg(8, 8, 20 + 25 * i));
+  auto level = [](const PhotoSource::Photo& photo) { return (LevelOf(photo) - 20 + 12) / 25; };
+  std::set<int> shown;
+  {
+    PhotoSource source(dir.Path());
+    PhotoSource::Photo photo;
+    for (int i = 0; i < 3; ++i) {
+      ASSERT_EQ(Next(source, photo), Status::kReady);
+      shown.insert(level(photo));
+    }
+  }
+  // Between the shows one photo not yet shown goes away.
+  int removed = 0;
+  while (shown.count(removed)) ++removed;
+  std::filesystem::remove(dir.File(std::to_string(removed) + ".jpg"));
+  PhotoSource source(dir.Path());
+  std::set<int> rest;
+  PhotoSource::Photo photo;
+  for (int i = 0; i < 4; ++i) {
+    ASSERT_EQ(Next(source, photo), Status::kReady);
+    rest.insert(level(photo));
+  }
+  for (int n : rest) EXPECT_FALSE(shown.count(n)) << n << " came again before the round ended";
+  EXPECT_FALSE(rest.count(removed));
+  EXPECT_EQ(rest.size(), 4u);
+}
+
+TEST_F(PhotoSourceTest, ADamagedCatalogueIsMadeAnew) {
+  TempFolder dir;
+  dir.Write("a.jpg", GreyJpeg(8, 8, 100));
+  std::filesystem::create_directory(cache_.File("brelinde"));
+  cache_.Write("brelinde/folders.db", std::string(5000, 'x'));
+  {
+    PhotoSource source(dir.Path());
+    PhotoSource::Photo photo;
+    ASSERT_EQ(Next(source, photo), Status::kReady);
+  }
+  const auto stored = LoadPhotoCatalogue(dir.Path());
+  ASSERT_TRUE(stored.has_value());
+  EXPECT_EQ(stored->photos, std::vector<std::string>{dir.File("a.jpg")});
 }
 
 }  // namespace
