@@ -12,8 +12,10 @@
 namespace brelinde {
 
 struct PhotoCatalogue {
-  std::vector<std::string> photos;  // paths in the folder, sorted bytewise
-  std::vector<uint32_t> to_come;    // numbers of photos in photos, the next at the back
+  // The paths in the folder, sorted bytewise, each ended by a NUL: one block, as stored, so that a
+  // folder of 100,000 photos costs no second set of strings when it is saved.
+  std::string photos;
+  std::vector<uint32_t> to_come;  // numbers of photos in photos, the next at the back
 };
 
 // The catalogue stored for the folder root; nullopt when none is, or it cannot be read or fails

@@ -83,21 +83,23 @@ std::optional<PhotoCatalogue> LoadPhotoCatalogue(const std::string& root) {
   PhotoCatalogue catalogue;
   const std::string_view photos = Blob(select.get(), 0);
   if (!photos.empty() && photos.back() != '\0') return std::nullopt;
-  for (size_t start = 0; start < photos.size();) {
+  size_t count = 0;
+  std::string_view last;
+  for (size_t start = 0; start < photos.size(); ++count) {
     const size_t end = photos.find('\0', start);
-    std::string photo(photos.substr(start, end - start));
-    if (photo.empty() || (!catalogue.photos.empty() && !(catalogue.photos.back() < photo)))
-      return std::nullopt;
-    catalogue.photos.push_back(std::move(photo));
+    const std::string_view photo = photos.substr(start, end - start);
+    if (photo.empty() || (count > 0 && !(last < photo))) return std::nullopt;
+    last = photo;
     start = end + 1;
   }
+  catalogue.photos = std::string(photos);
   const std::string_view to_come = Blob(select.get(), 1);
   if (to_come.size() % 4 != 0) return std::nullopt;
-  std::vector<bool> seen(catalogue.photos.size());
+  std::vector<bool> seen(count);
   for (size_t i = 0; i < to_come.size(); i += 4) {
     uint32_t n = 0;
     for (int b = 3; b >= 0; --b) n = n << 8 | static_cast<uint8_t>(to_come[i + b]);
-    if (n >= catalogue.photos.size() || seen[n]) return std::nullopt;
+    if (n >= count || seen[n]) return std::nullopt;
     seen[n] = true;
     catalogue.to_come.push_back(n);
   }
@@ -109,8 +111,7 @@ bool SavePhotoCatalogue(const std::string& root, const PhotoCatalogue& catalogue
   if (path.empty() || !CreateFolders(path.substr(0, path.rfind('/')), nullptr)) return false;
   const Db db = OpenForWriting(path);
   if (!db) return false;
-  std::string photos;
-  for (const std::string& photo : catalogue.photos) photos.append(photo).push_back('\0');
+  const std::string& photos = catalogue.photos;
   std::string to_come;
   for (const uint32_t n : catalogue.to_come) {
     for (int b = 0; b < 4; ++b) to_come.push_back(static_cast<char>(n >> (8 * b) & 0xFF));

@@ -30,7 +30,11 @@ PhotoSource::PhotoSource(std::string folder) : folder_(std::move(folder)), round
     StartWalk();
     // The round goes on where the last show left it, while the walk checks what is still there.
     if (std::optional<PhotoCatalogue> stored = LoadPhotoCatalogue(folder_)) {
-      photos_ = std::move(stored->photos);
+      for (size_t start = 0; start < stored->photos.size();) {
+        const size_t end = stored->photos.find('\0', start);
+        photos_.push_back(stored->photos.substr(start, end - start));
+        start = end + 1;
+      }
       catalogued_ = photos_.size();
       walked_.assign(catalogued_, false);
       std::vector<size_t> to_come(stored->to_come.begin(), stored->to_come.end());
@@ -64,10 +68,9 @@ PhotoCatalogue PhotoSource::Catalogue() const {
   constexpr auto kNone = static_cast<uint32_t>(-1);
   std::vector<uint32_t> rank(photos_.size(), kNone);
   PhotoCatalogue catalogue;
-  catalogue.photos.reserve(order.size());
   for (size_t i = 0; i < order.size(); ++i) {
     rank[order[i]] = static_cast<uint32_t>(i);
-    catalogue.photos.push_back(photos_[order[i]]);
+    catalogue.photos.append(photos_[order[i]]).push_back('\0');
   }
   for (const size_t photo : round_.ToCome()) {
     if (rank[photo] != kNone) catalogue.to_come.push_back(rank[photo]);

@@ -148,7 +148,7 @@ TEST_F(PhotoSourceTest, ADamagedCatalogueIsMadeAnew) {
   }
   const auto stored = LoadPhotoCatalogue(dir.Path());
   ASSERT_TRUE(stored.has_value());
-  EXPECT_EQ(stored->photos, std::vector<std::string>{dir.File("a.jpg")});
+  EXPECT_EQ(stored->photos, dir.File("a.jpg") + '\0');
 }
 
 }  // namespace
