@@ -16,9 +16,12 @@ DEPS = cmake make g++ pkg-config \
   libx11-dev libxfixes-dev libxss-dev libxrandr-dev libxinerama-dev \
   googletest libgtest-dev libgmock-dev libbenchmark-dev \
   clang libclang-rt-14-dev clang-format clang-tidy shellcheck \
-  xvfb xauth xdotool x11-utils x11-xserver-utils x11-apps imagemagick openbox \
+  xvfb xauth xdotool x11-utils x11-xserver-utils x11-apps imagemagick openbox icewm \
   libxml2-utils desktop-file-utils man-db \
   fonts-urw-base35
+# The show on Wayland: the client library, the protocols, Qt's platform for its boxes and the
+# dialog; headless sway with its tools for the end-to-end runs.
+DEPS += libwayland-dev wayland-protocols qt6-wayland sway swayidle grim wtype
 # The Debian package: dpkg-shlibdeps works out its Depends, lintian checks it (make package, e2e_package).
 DEPS += dpkg-dev lintian
 # Only the benchmark scripts need these (make bench-deps).
@@ -125,7 +128,9 @@ windows-installer:
 	@$(MAKE) --no-print-directory windows WIN_ARCHES=i686
 	@echo "Installer: $(WIN_BUILD)/i686/Brelinde-Setup.exe"
 
-# A fresh Wine prefix under $(WIN_BUILD) for every run, on an Xvfb of its own.
+# A fresh Wine prefix under $(WIN_BUILD) for every run, on an Xvfb of its own. Where the kernel
+# runs no 32-bit programs, the 32-bit suites are skipped and the last line says so
+# (cmake/windows/wine-loader.sh).
 test-windows: windows
 	JOBS=$(JOBS) cmake/windows/test-under-wine.sh $(WIN_BUILD) $(addprefix $(WIN_BUILD)/,$(WIN_ARCHES))
 # --- end Windows ---

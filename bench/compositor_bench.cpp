@@ -19,8 +19,8 @@
 #include "pageview/Compositor.h"
 #include "pageview/PageRender.h"
 #include "pageview/Resample.h"
+#include "pageview/TransitionCatalogue.h"
 #include "show/SlidePages.h"
-#include "show/TransitionCatalogue.h"
 
 namespace brelinde::pageview {
 namespace {

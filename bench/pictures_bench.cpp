@@ -14,7 +14,7 @@
 #include "pictures/Photo.h"
 #include "pictures/Resources.h"
 #include "platform/Files.h"
-#include "platform/qt/PhotoDecoder.h"
+#include "shells/qt/PhotoDecoder.h"
 #include "tests/support/JpegEncode.h"
 
 namespace brelinde {

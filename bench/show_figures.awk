@@ -1,7 +1,8 @@
 # The figures of a show run (bench/show_run.sh, bench/show_run_wine.sh) from its frame log and its
 # CPU samples. Variables: start (ns since the epoch), peak_kb,
 # duration, screen, monitors, and server, the name of a third process sampled beside the show
-# and the X server (Wine's wineserver), empty for none.
+# and the X server (Wine's wineserver), empty for none; compositor, the Wayland compositor that
+# took the frames instead of an X server (empty for Xvfb).
 #   awk -f show_figures.awk -v ... FRAME_LOG SAMPLES
 # A sample line: "<ns> <show CPU ns> <X server CPU ns> [<third process CPU ns>]".
 function median(a, n,    i, j, t) {
@@ -46,16 +47,17 @@ END {
     if (during) { n_in++; in_share[n_in] = share; in_cpu += sc[i] - sc[i - 1]; in_time += b - a; in_x += xc[i] - xc[i - 1]; in_w += wc[i] - wc[i - 1] }
     else { n_out++; out_share[n_out] = share; out_cpu += sc[i] - sc[i - 1]; out_time += b - a; out_x += xc[i] - xc[i - 1]; out_w += wc[i] - wc[i - 1] }
   }
-  printf "show on Xvfb %s, %d monitor(s), %d s, %d transitions\n", screen, monitors, duration, n_tr
+  display = compositor == "" ? "X server" : compositor
+  printf "show on %s %s, %d monitor(s), %d s, %d transitions\n", compositor == "" ? "Xvfb" : "headless " compositor, screen, monitors, duration, n_tr
   printf "time from start to the blank page on the screen: %.0f ms\n", (first_paint - start / 1e9) * 1000
   out_mean = -1; if (out_time > 0) out_mean = out_cpu / out_time * 100
   in_mean = -1; if (in_time > 0) in_mean = in_cpu / in_time * 100
   printf "CPU between transitions: %.2f %% of one core (mean over %.1f s; median of 100 ms steps %.1f %%)\n", out_mean, out_time, median(out_share, n_out)
   printf "CPU during transitions:  %.1f %% of one core (mean over %.1f s; median of 100 ms steps %.1f %%)\n", in_mean, in_time, median(in_share, n_in)
   x_mean = -1; if (in_time > 0) x_mean = in_x / in_time * 100
-  printf "X server CPU during transitions: %.1f %% of one core (mean over %.1f s)\n", x_mean, in_time
+  printf "%s CPU during transitions: %.1f %% of one core (mean over %.1f s)\n", display, x_mean, in_time
   xo_mean = -1; if (out_time > 0) xo_mean = out_x / out_time * 100
-  printf "X server CPU between transitions: %.2f %% of one core (mean over %.1f s)\n", xo_mean, out_time
+  printf "%s CPU between transitions: %.2f %% of one core (mean over %.1f s)\n", display, xo_mean, out_time
   if (server != "") {
     w_in = -1; if (in_time > 0) w_in = in_w / in_time * 100
     w_out = -1; if (out_time > 0) w_out = out_w / out_time * 100

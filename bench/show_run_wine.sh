@@ -8,8 +8,8 @@
 #   default (at least 30). A fresh Wine prefix is made in a temp folder (about half a minute);
 #   BENCH_WINEPREFIX=folder uses that one instead.
 # `wine X.scr` would run the program through start.exe: the bench starts Wine's loader for the
-# program's word size directly (wine64 for a 64-bit program, wine for a 32-bit one) and measures
-# the process whose command line is the program.
+# program's word size directly (cmake/windows/wine-loader.sh chooses it) and measures the process
+# whose command line is the program.
 set -euo pipefail
 SCR=${1:?usage: show_run_wine.sh SCR [SECONDS] [EFFECT]}
 DURATION=${2:-45}
@@ -17,12 +17,10 @@ EFFECT=${3:-}
 SCREEN=1920x1080
 [ -f "$SCR" ] || { echo "no program at $SCR (make windows first)"; exit 1; }
 [ "$DURATION" -ge 30 ] || { echo "run at least 30 s"; exit 1; }
-case $(file -b "$SCR") in
-  *PE32+*) LOADER=/usr/lib/wine/wine64 ;;
-  *PE32*) LOADER=/usr/lib/wine/wine ;;
-  *) echo "$SCR is no Windows program"; exit 1 ;;
-esac
-[ -x "$LOADER" ] || LOADER=wine
+# shellcheck source=cmake/windows/wine-loader.sh
+. "$(dirname "$0")/../cmake/windows/wine-loader.sh"
+[ -n "$(wine_machine "$SCR")" ] || { echo "$SCR is no Windows program"; exit 1; }
+LOADER=$(wine_loader "$SCR")
 
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/brelinde-wine-bench-XXXXXX")
 XVFB_PID='' SHOW_PID='' LAUNCHER=''

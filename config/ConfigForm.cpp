@@ -6,11 +6,11 @@
 #include "config/DialogPlacement.h"
 #include "config/Links.h"
 #include "config/SettingsStore.h"
+#include "pageview/TransitionCatalogue.h"
 #include "pictures/Resources.h"
 #include "platform/Errors.h"
 #include "platform/System.h"
 #include "protocol/ScreenSaver.h"
-#include "show/TransitionCatalogue.h"
 
 namespace brelinde {
 namespace {

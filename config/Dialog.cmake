@@ -1,5 +1,5 @@
-# The settings dialog: the web pages its links open and its logic (toolkit-free, in brelinde_core),
-# the placement table made from its form, and its Qt shell with the form and its pictures.
+# The settings dialog: the web pages its links open, its toolkit-free logic, and the placement table
+# made from its form.
 
 # The twelve pages, one per link handler: handler, what the page is, default address. Each is a
 # cache variable BRELINDE_URL_<HANDLER>, so a build names its own sites; all must differ.
@@ -48,7 +48,7 @@ endforeach()
 
 set(brelinde_generated "${PROJECT_BINARY_DIR}/generated")
 configure_file(Links.h.in "${brelinde_generated}/config/Links.h" @ONLY)
-target_include_directories(brelinde_core PUBLIC "${brelinde_generated}")
+target_include_directories(brelinde_config PUBLIC "${brelinde_generated}")
 
 # Config.ui is the one source of the controls' places: the Qt shell loads it, and this table,
 # made from it at build time, serves a shell that builds the controls itself.
@@ -60,23 +60,6 @@ add_custom_command(
   DEPENDS Config.ui UiPlacement.cmake
   COMMENT "Placing the settings dialog's controls from Config.ui"
   VERBATIM)
-# The library is made in the top folder: a target of this folder carries the rule.
-add_custom_target(brelinde_dialog_placement DEPENDS "${placement}")
-add_dependencies(brelinde_core brelinde_dialog_placement)
-target_sources(brelinde_core PRIVATE ConfigForm.cpp "${placement}")
-set_source_files_properties(ConfigForm.cpp TARGET_DIRECTORY brelinde_core PROPERTIES
+target_sources(brelinde_config PRIVATE ConfigForm.cpp "${placement}")
+set_source_files_properties(ConfigForm.cpp PROPERTIES
   COMPILE_DEFINITIONS "BRELINDE_RELEASE_DATE=\"${BRELINDE_RELEASE_DATE}\"")
-
-if(NOT BRELINDE_QT)
-  return()
-endif()
-
-# The resource compiler runs per target (the library is made in the top folder), so it is the
-# target's AUTORCC that compiles the form's pictures, not a custom command of this folder.
-set_property(TARGET brelinde_qt PROPERTY AUTORCC ON)
-target_sources(brelinde_qt PRIVATE
-  Config.cpp
-  DialogControls.cpp
-  StartConfig.cpp
-  dialog.qrc
-)

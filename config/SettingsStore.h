@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "show/TransitionCatalogue.h"
+#include "pageview/TransitionCatalogue.h"
 
 namespace brelinde {
 

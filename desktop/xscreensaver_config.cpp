@@ -2,7 +2,7 @@
 // the same table the settings dialog shows, so the two can never disagree.
 #include <cstdio>
 
-#include "show/TransitionCatalogue.h"
+#include "pageview/TransitionCatalogue.h"
 
 int main() {
   std::printf(

@@ -73,52 +73,24 @@ Taps MakeTaps(int src, int dst, int from, int to) {
   return t;
 }
 
-}  // namespace
-
-Frame Resample(const PixelView& source, int width, int height) {
-  if (width <= 0 || height <= 0) throw std::invalid_argument("Resample: empty target");
-  Frame result(width, height);
-  ResampleInto(source, width, height, Rect{0, 0, width, height}, result, 0, 0);
-  return result;
+// The part r of a picture shown at its own size: rows copied, every pixel made opaque.
+void CopyUnscaled(const PixelView& source, const Rect& r, Frame& dest, int dest_x, int dest_y) {
+  for (int y = 0; y < r.height; ++y) {
+    const uint8_t* in = source.pixels +
+                        static_cast<size_t>(y + r.y) * static_cast<size_t>(source.stride) +
+                        static_cast<size_t>(r.x) * 4;
+    uint32_t* out = dest.Row(dest_y + y) + dest_x;
+    std::memcpy(out, in, static_cast<size_t>(r.width) * 4);
+    for (int x = 0; x < r.width; ++x) out[x] |= kOpaque;
+  }
 }
 
-void ResampleInto(const PixelView& source, int scaled_width, int scaled_height, const Rect& part,
-                  Frame& dest, int dest_x, int dest_y) {
-  if (scaled_width <= 0 || scaled_height <= 0 || source.width <= 0 || source.height <= 0)
-    throw std::invalid_argument("Resample: empty picture or target");
-  const Rect r = Intersect(part, Rect{0, 0, scaled_width, scaled_height});
-  if (r.Empty()) return;
-  if (dest_x < 0 || dest_y < 0 || dest_x + r.width > dest.width || dest_y + r.height > dest.height)
-    throw std::invalid_argument("Resample: part outside the destination");
-  const int width = r.width, height = r.height;
-  if (scaled_width == source.width && scaled_height == source.height) {
-    for (int y = 0; y < height; ++y) {
-      const uint8_t* in = source.pixels +
-                          static_cast<size_t>(y + r.y) * static_cast<size_t>(source.stride) +
-                          static_cast<size_t>(r.x) * 4;
-      uint32_t* out = dest.Row(dest_y + y) + dest_x;
-      std::memcpy(out, in, static_cast<size_t>(width) * 4);
-      for (int x = 0; x < width; ++x) out[x] |= kOpaque;
-    }
-    return;
-  }
-  const Taps tx = MakeTaps(source.width, scaled_width, r.x, r.Right());
-  const Taps ty = MakeTaps(source.height, scaled_height, r.y, r.Bottom());
-
-  // Which source rows the vertical pass reads: only those are scaled horizontally.
-  std::vector<uint8_t> needed(static_cast<size_t>(source.height), 0);
-  for (size_t y = 0; y < static_cast<size_t>(height); ++y) {
-    const auto first = static_cast<size_t>(ty.first[y]);
-    for (size_t k = 0; k < static_cast<size_t>(ty.count[y]); ++k) needed[first + k] = 1;
-  }
-
-  // Horizontal pass: width x source.height, 4 channels of 16 bits with 8 fraction bits.
+// The horizontal pass: every source row that needed marks, scaled to tx's outputs, into rows of
+// 4 channels of 16 bits with 8 fraction bits (row y at tmp + y * 4 * the output width).
+void ScaleRows(const PixelView& source, const Taps& tx, const std::vector<uint8_t>& needed,
+               uint16_t* tmp) {
+  const int width = static_cast<int>(tx.first.size());
   const size_t row_values = static_cast<size_t>(width) * 4;
-  // The intermediate rows live on in a buffer of the calling thread: a fresh one per picture
-  // would cost more in page faults than the scaling itself.
-  thread_local std::vector<uint16_t> scratch;
-  scratch.resize(std::max(scratch.size(), row_values * static_cast<size_t>(source.height)));
-  uint16_t* const tmp_base = scratch.data();
   // Where every output reads two neighbours (growing), each output pixel is one blend of two
   // adjacent source pixels: one 16-bit multiply per channel, 8 channels per SSE2 step.
   const bool pairs = source.width >= 2 &&
@@ -150,7 +122,7 @@ void ResampleInto(const PixelView& source, int scaled_width, int scaled_height, 
   for (int y = 0; y < source.height; ++y) {
     if (!needed[static_cast<size_t>(y)]) continue;
     const uint8_t* in = source.pixels + static_cast<size_t>(y) * static_cast<size_t>(source.stride);
-    uint16_t* out = tmp_base + row_values * static_cast<size_t>(y);
+    uint16_t* out = tmp + row_values * static_cast<size_t>(y);
     if (pairs) {
       for (int x = 0; x < width; ++x) {
         const size_t xi = static_cast<size_t>(x);
@@ -189,9 +161,14 @@ void ResampleInto(const PixelView& source, int scaled_width, int scaled_height, 
       out[xi * 4 + 3] = static_cast<uint16_t>(c3);
     }
   }
+}
 
-  // Vertical pass: each output row is a weighted sum of whole intermediate rows, in 16-bit lanes:
-  // the high half of value * (weight << 8), i.e. value * weight / 256.
+// The vertical pass: each output row of width pixels is a weighted sum of whole rows of tmp, in
+// 16-bit lanes (the high half of value * (weight << 8), i.e. value * weight / 256), made opaque.
+void BlendRows(const uint16_t* tmp, const Taps& ty, int width, Frame& dest, int dest_x,
+               int dest_y) {
+  const int height = static_cast<int>(ty.first.size());
+  const size_t row_values = static_cast<size_t>(width) * 4;
   std::vector<uint16_t> acc(row_values);
   for (int y = 0; y < height; ++y) {
     const size_t yi = static_cast<size_t>(y);
@@ -200,7 +177,7 @@ void ResampleInto(const PixelView& source, int scaled_width, int scaled_height, 
     size_t i = 0;
 #if defined(__SSE2__)
     if (ty.count[yi] == 2) {
-      const uint16_t* r0 = tmp_base + row_values * static_cast<size_t>(ty.first[yi]);
+      const uint16_t* r0 = tmp + row_values * static_cast<size_t>(ty.first[yi]);
       const uint16_t* r1 = r0 + row_values;
       const __m128i w0 = _mm_set1_epi16(static_cast<short>(std::min(w[0], 255) << 8));
       const __m128i w1 = _mm_set1_epi16(static_cast<short>(std::min(w[1], 255) << 8));
@@ -220,7 +197,7 @@ void ResampleInto(const PixelView& source, int scaled_width, int scaled_height, 
 #endif
     for (size_t j = i; j < row_values; ++j) acc[j] = 0;
     for (int k = 0; k < ty.count[yi]; ++k) {
-      const uint16_t* row = tmp_base + row_values * static_cast<size_t>(ty.first[yi] + k);
+      const uint16_t* row = tmp + row_values * static_cast<size_t>(ty.first[yi] + k);
       const uint32_t wk = static_cast<uint32_t>(w[k]);
       for (size_t j = i; j < row_values; ++j)
         acc[j] = static_cast<uint16_t>(acc[j] + ((row[j] * wk) >> 8));
@@ -233,6 +210,45 @@ void ResampleInto(const PixelView& source, int scaled_width, int scaled_height, 
     uint32_t* out = dest.Row(dest_y + y) + dest_x;
     for (int x = 0; x < width; ++x) out[x] |= kOpaque;
   }
+}
+
+}  // namespace
+
+Frame Resample(const PixelView& source, int width, int height) {
+  if (width <= 0 || height <= 0) throw std::invalid_argument("Resample: empty target");
+  Frame result(width, height);
+  ResampleInto(source, width, height, Rect{0, 0, width, height}, result, 0, 0);
+  return result;
+}
+
+void ResampleInto(const PixelView& source, int scaled_width, int scaled_height, const Rect& part,
+                  Frame& dest, int dest_x, int dest_y) {
+  if (scaled_width <= 0 || scaled_height <= 0 || source.width <= 0 || source.height <= 0)
+    throw std::invalid_argument("Resample: empty picture or target");
+  const Rect r = Intersect(part, Rect{0, 0, scaled_width, scaled_height});
+  if (r.Empty()) return;
+  if (dest_x < 0 || dest_y < 0 || dest_x + r.width > dest.width || dest_y + r.height > dest.height)
+    throw std::invalid_argument("Resample: part outside the destination");
+  if (scaled_width == source.width && scaled_height == source.height) {
+    CopyUnscaled(source, r, dest, dest_x, dest_y);
+    return;
+  }
+  const Taps tx = MakeTaps(source.width, scaled_width, r.x, r.Right());
+  const Taps ty = MakeTaps(source.height, scaled_height, r.y, r.Bottom());
+
+  // Which source rows the vertical pass reads: only those are scaled horizontally.
+  std::vector<uint8_t> needed(static_cast<size_t>(source.height), 0);
+  for (size_t y = 0; y < static_cast<size_t>(r.height); ++y) {
+    const auto first = static_cast<size_t>(ty.first[y]);
+    for (size_t k = 0; k < static_cast<size_t>(ty.count[y]); ++k) needed[first + k] = 1;
+  }
+  // The intermediate rows live on in a buffer of the calling thread: a fresh one per picture
+  // would cost more in page faults than the scaling itself.
+  const size_t row_values = static_cast<size_t>(r.width) * 4;
+  thread_local std::vector<uint16_t> scratch;
+  scratch.resize(std::max(scratch.size(), row_values * static_cast<size_t>(source.height)));
+  ScaleRows(source, tx, needed, scratch.data());
+  BlendRows(scratch.data(), ty, r.width, dest, dest_x, dest_y);
 }
 
 }  // namespace brelinde::pageview

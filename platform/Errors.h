@@ -55,6 +55,16 @@ inline constexpr std::string_view kRecoveryIncomplete =
 inline constexpr std::string_view kDisplayLost =
     "Die Verbindung zur X-Anzeige ist verloren: die Vorführung endet.";
 inline constexpr std::string_view kNoSuchWindow = "Das Fenster %s existiert nicht.";
+inline constexpr std::string_view kWaylandUnreachable =
+    "Der Wayland-Compositor \"%s\" ist nicht erreichbar.";
+inline constexpr std::string_view kNoLayerShell =
+    "Der Wayland-Compositor bietet kein wlr-layer-shell: die Vorführung läuft in "
+    "Vollbildfenstern.";
+inline constexpr std::string_view kWaylandLost =
+    "Die Verbindung zum Wayland-Compositor ist verloren: die Vorführung endet.";
+inline constexpr std::string_view kPreviewNeedsX11 =
+    "Die Vorschau zeigt sich im X11-Fenster %s, doch es gibt keine X-Anzeige (DISPLAY ist nicht "
+    "gesetzt).";
 }  // namespace msg
 
 // Replaces each %s or %d of fmt, in order, by the next argument.

@@ -267,6 +267,21 @@ inline TExceptionHandler& ApplicationExceptionHandler() {
 inline void SetApplicationExceptionHandler(TExceptionHandler handler) {
   ApplicationExceptionHandler() = std::move(handler);
 }
+// Installs a handler for its own lifetime; the one before comes back when it ends.
+class ExceptionHandlerScope {
+ public:
+  ExceptionHandlerScope() = default;
+  explicit ExceptionHandlerScope(TExceptionHandler handler) { Install(std::move(handler)); }
+  ~ExceptionHandlerScope() { SetApplicationExceptionHandler(std::move(previous_)); }
+  ExceptionHandlerScope(const ExceptionHandlerScope&) = delete;
+  ExceptionHandlerScope& operator=(const ExceptionHandlerScope&) = delete;
+
+  void Install(TExceptionHandler handler) { SetApplicationExceptionHandler(std::move(handler)); }
+
+ private:
+  TExceptionHandler previous_ = ApplicationExceptionHandler();
+};
+
 inline void HandleApplicationException(const std::exception& e) {
   if (auto& handler = ApplicationExceptionHandler()) {
     handler(e);

@@ -7,7 +7,7 @@ namespace brelinde {
 using NativeSystem = Win32System;
 }
 #else
-#include "platform/PosixSystem.h"
+#include "platform/posix/PosixSystem.h"
 namespace brelinde {
 using NativeSystem = PosixSystem;
 }

@@ -1,5 +1,6 @@
 #include "protocol/CommandLine.h"
 
+#include "platform/AsciiCase.h"
 #include "platform/Errors.h"
 #include "platform/System.h"
 #include "protocol/ScreenSaver.h"
@@ -8,13 +9,6 @@ namespace brelinde {
 namespace {
 
 bool IsSeparatorChar(char c) { return static_cast<unsigned char>(c) <= ' '; }
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 }  // namespace
 
@@ -66,7 +60,7 @@ std::optional<int32_t> TryStrToInt(std::string_view text) {
   if (digits.empty()) return std::nullopt;
   uint64_t value = 0;
   for (char c : digits) {
-    const int d = hex ? HexDigit(c) : (c >= '0' && c <= '9' ? c - '0' : -1);
+    const int d = hex ? HexDigitValue(c) : (c >= '0' && c <= '9' ? c - '0' : -1);
     if (d < 0) return std::nullopt;
     value = value * (hex ? 16 : 10) + static_cast<uint64_t>(d);
     if (value > 0xFFFFFFFFull) return std::nullopt;
@@ -95,10 +89,7 @@ void ParseCommandLine(const std::vector<std::string>& args) {
     RunMode = rmConfig;
     return;
   }
-  std::string s = args[1];
-  for (char& c : s) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
+  std::string s = AsciiUpper(args[1]);
   if (auto handle = TryStrToInt(s)) {
     ParentWindow = *handle;
     RunMode = rmPreview;

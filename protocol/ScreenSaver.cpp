@@ -19,8 +19,11 @@ constexpr const char* kPasswordProvider = "SCRSAVE";
 constexpr const char* kDesktopKey = "Control Panel\\desktop";
 constexpr const char* kUsePasswordValue = "ScreenSaveUsePassword";
 
-using VerifyScreenSavePwdProc = int32_t(BRELINDE_WINAPI*)(WindowHandle owner);
-using PwdChangePasswordProc = uint32_t(BRELINDE_WINAPI*)(const char* provider, WindowHandle owner,
+// The services take the owner as an HWND, which is pointer-sized: the 32-bit handle goes over
+// sign-extended, as Windows widens it, never with the upper half of a 64-bit argument left over.
+using OwnerHandle = intptr_t;
+using VerifyScreenSavePwdProc = int32_t(BRELINDE_WINAPI*)(OwnerHandle owner);
+using PwdChangePasswordProc = uint32_t(BRELINDE_WINAPI*)(const char* provider, OwnerHandle owner,
                                                          uint32_t reserved1, uint32_t reserved2);
 
 // Whether the user has a screensaver password at all; the key is never created.
@@ -40,7 +43,7 @@ bool AskVerificationService() {
   bool answer = true;
   if (auto* entry =
           reinterpret_cast<VerifyScreenSavePwdProc>(sys.GetProcAddress(library, kVerifyEntry))) {
-    answer = (static_cast<uint32_t>(entry(sys.GetForegroundWindow())) & 0xFF) != 0;
+    answer = (static_cast<uint32_t>(entry(OwnerHandle{sys.GetForegroundWindow()})) & 0xFF) != 0;
   }
   sys.FreeLibrary(library);
   return answer;
@@ -67,7 +70,7 @@ void ChangePassword() {
   if (!library) return;
   if (auto* entry =
           reinterpret_cast<PwdChangePasswordProc>(sys.GetProcAddress(library, kChangeEntry))) {
-    entry(kPasswordProvider, ParentWindow, 0, 0);
+    entry(kPasswordProvider, OwnerHandle{ParentWindow}, 0, 0);
   }
   sys.FreeLibrary(library);
 }

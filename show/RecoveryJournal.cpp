@@ -38,13 +38,10 @@ std::string Hex(std::string_view bytes) {
 
 std::optional<std::string> Unhex(std::string_view field) {
   if (field.empty() || field[0] != '=' || field.size() % 2 == 0) return std::nullopt;
-  auto digit = [](char c) {
-    return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
-  };
   std::string out;
   for (size_t i = 1; i + 1 < field.size(); i += 2) {
-    const int hi = digit(field[i]);
-    const int lo = digit(field[i + 1]);
+    const int hi = HexDigitValue(field[i]);
+    const int lo = HexDigitValue(field[i + 1]);
     if (hi < 0 || lo < 0) return std::nullopt;
     out += static_cast<char>(hi * 16 + lo);
   }

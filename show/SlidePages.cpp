@@ -2,8 +2,8 @@
 
 #include <cmath>
 
+#include "pageview/TransitionCatalogue.h"
 #include "platform/Random.h"
-#include "show/TransitionCatalogue.h"
 
 namespace brelinde {
 namespace {

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# The gates `make lint` runs (and `make test` first): the format of every tracked C++ file, the
-# shell scripts through shellcheck, and clang-tidy (.clang-tidy) over the toolkit-free core and its
-# tests, one file at a time from the compile database of BUILD_DIR. Each finding names its file and
-# line; the exit code is 1 when there is any. The cheap gates go first and a failing one ends the
-# run, and clang-tidy stops starting files at its first finding, so a fault shows in seconds.
+# The gates `make lint` runs (and `make test` first): the include directions between the floors,
+# the format of every tracked C++ file, the shell scripts through shellcheck, and clang-tidy
+# (.clang-tidy) over the toolkit-free core and its tests, one file at a time from the compile
+# database of BUILD_DIR. Each finding names its file and line; the exit code is 1 when there is any.
+# The cheap gates go first and a failing one ends the run, and clang-tidy stops starting files at
+# its first finding, so a fault shows in seconds.
 # Usage: tools/lint.sh BUILD_DIR [JOBS]
 #   clang-tidy keeps a stamp per file in BUILD_DIR/lint/ and checks a file again only when the
 #   file, a project header it includes, its compile command or .clang-tidy has changed.
@@ -13,6 +14,12 @@ ROOT=$PWD
 BUILD=${1:?usage: tools/lint.sh BUILD_DIR [JOBS]}
 JOBS=${2:-$(nproc)}
 LINT="$BUILD/lint"
+
+# ---- Directions: every include runs down the floors (the table is in the script).
+if ! tools/check-includes.sh; then
+  echo "lint: includes against the floors (tools/check-includes.sh holds the table)"
+  exit 1
+fi
 
 # ---- Format: the templates (*.in) hold placeholders and are no C++ until configured.
 mapfile -d '' sources < <(git ls-files -z -- '*.cpp' '*.h')

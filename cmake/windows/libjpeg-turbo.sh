@@ -38,7 +38,7 @@ fetch() {
 
 build() {
   toolchain=$(realpath "$3")
-  processor=$(sed -n 's/^set(CMAKE_SYSTEM_PROCESSOR \(.*\))$/\1/p' "$toolchain")
+  processor=$(sed -n 's/^set(BRELINDE_WIN_ARCH \(.*\))$/\1/p' "$toolchain")
   prefix=$dir/$processor
   [ -f "$prefix/lib/libjpeg.a" ] && return 0
   # SIMD with nasm; the log of the configure step says whether it was taken.

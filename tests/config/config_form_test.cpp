@@ -18,11 +18,11 @@
 #include "config/DialogPlacement.h"
 #include "config/Links.h"
 #include "config/SettingsStore.h"
+#include "pageview/TransitionCatalogue.h"
 #include "platform/Errors.h"
-#include "platform/FakeSystem.h"
 #include "platform/Registry.h"
 #include "protocol/ScreenSaver.h"
-#include "show/TransitionCatalogue.h"
+#include "tests/support/FakeSystem.h"
 #include "tests/support/RecordingHive.h"
 
 namespace brelinde {

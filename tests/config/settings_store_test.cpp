@@ -10,7 +10,7 @@
 #include "platform/Errors.h"
 #include "platform/Files.h"
 #include "platform/Registry.h"
-#include "platform/SqliteHive.h"
+#include "platform/posix/SqliteHive.h"
 #include "tests/support/RecordingHive.h"
 #include "tests/support/TestFolders.h"
 
@@ -138,7 +138,9 @@ TEST_F(SettingsStoreTest, PictureFolderFromTheRunTheStoreOrTheHost) {
       const auto hive = HiveFile();
       ASSERT_TRUE(hive->CreateKey(kKey));
       hive->DeleteValue(kKey, std::string(kPictureFolderValue));
-      if (c.stored) ASSERT_TRUE(hive->SetValue(kKey, std::string(kPictureFolderValue), *c.stored));
+      if (c.stored) {
+        ASSERT_TRUE(hive->SetValue(kKey, std::string(kPictureFolderValue), *c.stored));
+      }
     }
     c.run_only ? run_only.Set(c.run_only) : run_only.Unset();
     c.host ? host.Set(c.host) : host.Unset();

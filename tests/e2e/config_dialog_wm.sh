@@ -57,7 +57,7 @@ check_caption() {
 
 # column_colours X Y HEIGHT: the colours of a one-pixel column of the screen, one "rrggbb" a line.
 column_colours() {
-  "$GRAB" "$1" "$2" 1 "$3" "$WORK/column.ppm" || return 1
+  qt_tool "$GRAB" "$1" "$2" 1 "$3" "$WORK/column.ppm" || return 1
   tail -c $(($3 * 3)) "$WORK/column.ppm" | od -An -v -tx1 -w3 | tr -d ' '
 }
 

@@ -2,12 +2,15 @@
 // (decimal) is printed once it is mapped. Commands on stdin: "destroy" destroys the window and
 // answers "destroyed"; end of input ends the program. Like a screen locker, it also watches the
 // messages sent to the window manager: each one's type goes to stderr ("client message NAME").
+// With a third argument "unmanaged" the window is override-redirect, as a screen locker's is.
+//   host_window [WIDTH HEIGHT [unmanaged]]
 #include <X11/Xlib.h>
 #include <poll.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -37,6 +40,11 @@ int main(int argc, char** argv) {
   Window w = XCreateSimpleWindow(d, RootWindow(d, screen), 100, 100, static_cast<unsigned>(width),
                                  static_cast<unsigned>(height), 0, BlackPixel(d, screen),
                                  WhitePixel(d, screen));
+  if (argc > 3 && std::strcmp(argv[3], "unmanaged") == 0) {
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = True;
+    XChangeWindowAttributes(d, w, CWOverrideRedirect, &attributes);
+  }
   XSelectInput(d, w, StructureNotifyMask);
   XSelectInput(d, RootWindow(d, screen), SubstructureNotifyMask);
   XMapWindow(d, w);

@@ -11,7 +11,7 @@ PREFIX="$PREFIX_ROOT/prefix"
 REG="$PREFIX/bin/brelinde-reg" HACK="$PREFIX/libexec/xscreensaver/brelinde"
 . "$(dirname "$0")/show_lib.sh"
 . "$(dirname "$0")/host_start_lib.sh"
-trap 'cleanup; rm -rf "$PREFIX_ROOT"' EXIT
+trap 'rm -rf "$PREFIX_ROOT"; cleanup' EXIT
 
 cmake --install "$BUILD" --prefix "$PREFIX" >"$WORK/install.log" 2>&1 || { cat "$WORK/install.log"; exit 1; }
 

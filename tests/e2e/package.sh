@@ -15,7 +15,7 @@ VERSION=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$BUILD/CMakeCache.txt")
 DEB="$WORK/package/brelinde_${VERSION}_$(dpkg --print-architecture).deb"
 [ -f "$DEB" ] || { fail "no $(basename "$DEB"): $(ls "$WORK/package")"; exit 1; }
 depends=$(dpkg-deb -f "$DEB" Depends)
-for lib in libqt6widgets6 libjpeg62-turbo libsqlite3-0 libx11-6; do
+for lib in libqt6widgets6 libjpeg62-turbo libsqlite3-0 libx11-6 libwayland-client0; do
   grep -q "$lib" <<<"$depends" || fail "Depends lacks $lib: '$depends'"
 done
 

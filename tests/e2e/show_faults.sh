@@ -4,14 +4,28 @@
 # and a key, SIGTERM or the box's answer ends the show with exit code 0, no temp file left and the
 # values of other software as they were. Then one table over the faults of a user's machine (temp
 # folder, hive, wrongly typed values) and the crashes that only the recovery journal repairs.
-# Usage: show_faults.sh BRELINDE BRELINDE-REG X11_PROBE
+# With a window manager (openbox or icewm), all of it under that manager, which stacks the boxes it
+# manages below the unmanaged show: each box must be seen on the screen all the same.
+# Usage: show_faults.sh BRELINDE BRELINDE-REG X11_PROBE [openbox|icewm]
 set -u
-BIN=$1 REG=$2 PROBE=$3
+BIN=$1 REG=$2 PROBE=$3 WM=${4:-}
 . "$(dirname "$0")/show_lib.sh"
 export XDG_STATE_HOME="$WORK/state"
 JOURNALS="$XDG_STATE_HOME/brelinde"
 
 start_xvfb 1280x1024
+WM_PID=
+case $WM in
+  openbox)
+    export HOME="$WORK"  # the managers keep their files there
+    start_openbox ;;
+  icewm)
+    export HOME="$WORK"
+    icewm >"$WORK/icewm.log" 2>&1 &
+    WM_PID=$!
+    wait_until 10 bash -c "xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'" ||
+      fail "icewm did not start: $(cat "$WORK/icewm.log")" ;;
+esac
 
 SOUND='C:\Windows\Media\nav.wav'
 # The values as a user has them before a show.
@@ -25,13 +39,6 @@ values_as_before() {  # values_as_before WHAT
   expect_value "$1" "$SOUND_KEY" "" "$(sz_hex "$SOUND")"
 }
 journals_gone() { [ -z "$(ls -A "$JOURNALS" 2>/dev/null)" ]; }
-# The temp files the running show has recorded in its journal.
-journal_files() {
-  cat "$JOURNALS"/show-*.journal 2>/dev/null | sed -n 's/^file =//p' | while read -r hex; do
-    # shellcheck disable=SC2001  # every pair of hex digits gets its own \x
-    printf '%b\n' "$(sed 's/../\\x&/g' <<<"$hex")"
-  done
-}
 
 start() {  # start ARGS...: the program in the background, stderr kept (under FSIZE KiB, if set)
   if [ -n "${FSIZE:-}" ]; then
@@ -53,6 +60,14 @@ error_box() {
 }
 has_box() { error_box >/dev/null; }
 grab_free() { [ "$("$PROBE" grab)" = free ]; }
+# box_seen WHAT: the screen shows the box where the box lies.
+box_seen() {
+  local box geometry
+  box=$(error_box) || { fail "$1: no box to look at"; return 1; }
+  geometry=$(xwininfo -id "$box" | awk '/Absolute upper-left X/ { x = $NF } /Absolute upper-left Y/ { y = $NF }
+    /  Width:/ { w = $NF } /  Height:/ { h = $NF } END { print w "x" h "+" x "+" y }')
+  box_on_screen "$1" "$geometry"
+}
 
 # check_box: a box is up, in front of the show window, and nobody holds a grab.
 check_box() {  # check_box WHAT
@@ -62,6 +77,9 @@ check_box() {  # check_box WHAT
   show=$(show_window)
   [ -z "$show" ] || "$PROBE" above "$box" "$show" || fail "$1: the box is behind the show window"
   wait_until 2 grab_free || fail "$1: a grab is held while the box is open"
+  box_seen "$1"
+  # The box took the focus: the full-screen show has ended (its journal is gone), the box stays.
+  wait_until 3 journals_gone || fail "$1: the show did not end when the box took the focus"
   return 0
 }
 
@@ -159,7 +177,8 @@ mount_tmpfs() {  # mount_tmpfs DIR SIZE
 }
 fill_up() { dd if=/dev/zero of="$1/filler" bs=4k 2>/dev/null; sync; }
 unmount_all() { local m; for m in "${MOUNTS[@]}"; do umount "$m" 2>/dev/null; done; MOUNTS=(); }
-trap 'unmount_all; cleanup' EXIT
+stop_wm() { stop_openbox; [ -n "$WM_PID" ] && kill "$WM_PID" 2>/dev/null && wait "$WM_PID" 2>/dev/null; }
+trap 'unmount_all; stop_wm; cleanup' EXIT
 
 # A writer that holds the hive: another process inside a write transaction.
 lock_hive() {
@@ -251,6 +270,7 @@ fault_case() {  # fault_case CASE END REPORT
   sleep 2  # past the first picture
   if has_box; then
     wait_until 2 grab_free || fail "$case: a grab is held while the box is open"
+    box_seen "$case"
   fi
   if [ "$end" = key ]; then
     # A box that is up has the focus: the key answers it; else the key reaches the show.

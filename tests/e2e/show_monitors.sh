@@ -10,11 +10,6 @@ set -u
 BIN=$1 REG=$2 SLIDES=$3 DESK_TOOL=$4
 . "$(dirname "$0")/show_lib.sh"
 
-OPENBOX_PID=
-stop_openbox() {
-  [ -n "$OPENBOX_PID" ] && kill "$OPENBOX_PID" 2>/dev/null && wait "$OPENBOX_PID" 2>/dev/null
-  OPENBOX_PID=
-}
 trap 'stop_openbox; close_desk; cleanup' EXIT
 
 DESK_PIDS=() DESK_FDS=()
@@ -48,79 +43,7 @@ close_desk() {
   DESK_FDS=() DESK_PIDS=()
 }
 
-# ---- Screens ---------------------------------------------------------------------------------
-
-SHOT="$WORK/shot.png"
-# screenshot: the root window during a still picture, at least half a second after its page was
-# written (the views have rendered it), and SLIDE set to that picture.
-screenshot() {
-  local page written
-  for _ in 1 2 3; do
-    page=$(page_file)
-    written=$(date -r "$page" +%s%N)
-    while [ $(($(date +%s%N) - written)) -lt 500000000 ]; do sleep 0.1; done
-    current_slide || return
-    # The capture is quick; the conversion may take seconds and comes after the check.
-    xwd -root -silent >"$WORK/shot.xwd"
-    if [ "$(date -r "$page" +%s%N)" = "$written" ]; then
-      convert xwd:"$WORK/shot.xwd" "$SHOT"
-      return 0
-    fi
-  done
-  fail "no still picture for a screenshot"
-}
-# region_max GEOMETRY: the brightest value in that part of the screenshot (0: all black).
-region_max() { convert "$SHOT" -crop "$1" +repage -colorspace gray -format '%[max]' info:; }
-# colour_count GEOMETRY RRGGBB: pixels of exactly that colour there.
-colour_count() {
-  convert "$SHOT" -crop "$1" +repage -fill black +opaque "#$2" -fill white -opaque "#$2" \
-    -colorspace gray -format '%[fx:round(mean*w*h)]' info:
-}
-
-# The slide shown, from the picture file: its name and size.
-current_slide() {
-  local picture f
-  picture=$(sed -n 's/.*<img src="\([^"]*\)".*/\1/p' "$(page_file)")
-  for f in "$SLIDES"/slide*.jpg; do
-    if cmp -s "$f" "$picture"; then
-      SLIDE=$f
-      SLIDE_SIZE=$(identify -format '%wx%h' "$f")
-      return 0
-    fi
-  done
-  fail "the picture file is none of the slides"
-  return 1
-}
-
-# check_monitor NAME W H X Y: in the screenshot, the monitor at X,Y of W x H shows the slide
-# fitted on black (the bars black, the picture the slide's) and nothing of the desktop.
-check_monitor() {
-  local name=$1 w=$2 h=$3 x=$4 y=$5 pw ph fw fh px py
-  pw=${SLIDE_SIZE%x*} ph=${SLIDE_SIZE#*x}
-  # Fitted to the height when the picture at the monitor's height is narrower than it.
-  if [ $(((2 * h * pw + ph) / (2 * ph))) -lt "$w" ]; then
-    fh=$h fw=$(((2 * h * pw + ph) / (2 * ph)))
-  else
-    fw=$w fh=$(((2 * w * ph + pw) / (2 * pw)))
-  fi
-  px=$((x + (w - fw) / 2)) py=$((y + (h - fh) / 2))
-  # The bars, two pixels away from the picture's edges.
-  if [ "$fw" -lt "$w" ]; then
-    [ "$(region_max "$((px - x - 2))x${h}+${x}+${y}")" = 0 ] || fail "$name: left bar not black"
-    [ "$(region_max "$((x + w - px - fw - 2))x${h}+$((px + fw + 2))+${y}")" = 0 ] || fail "$name: right bar not black"
-  fi
-  if [ "$fh" -lt "$h" ]; then
-    [ "$(region_max "${w}x$((py - y - 2))+${x}+${y}")" = 0 ] || fail "$name: top bar not black"
-    [ "$(region_max "${w}x$((y + h - py - fh - 2))+${x}+$((py + fh + 2))")" = 0 ] || fail "$name: bottom bar not black"
-  fi
-  # The picture: the slide scaled to its place, give or take the scaling's rounding.
-  local diff
-  diff=$(convert "$SHOT" -crop "${fw}x${fh}+${px}+${py}" +repage \( "$SLIDE" -resize "${fw}x${fh}!" \) \
-    -compose difference -composite -colorspace gray -format '%[fx:mean]' info:)
-  awk -v d="$diff" 'BEGIN { exit !(d < 0.03) }' ||
-    fail "$name: the picture at ${fw}x${fh}+${px}+${py} is not $(basename "$SLIDE") (mean difference $diff)"
-  echo "  $name: $(basename "$SLIDE") fitted at ${fw}x${fh}+${px}+${py}, mean difference $diff"
-}
+# ---- Screens ----------------------------------------------------------------------------------
 
 # show_windows: the show's top-level windows as "WxH+X+Y" lines, sorted.
 show_windows() {
@@ -132,22 +55,6 @@ expect_windows() {  # expect_windows WHAT GEOMETRY...: exactly these, within 3 s
     fail "$1: show windows $(show_windows | tr '\n' ' '), expected $(tr '\n' ' ' <<<"$want")"
 }
 
-start_show() {
-  reg_clear
-  # A cut between pictures: the screenshots need a still picture.
-  "$REG" add 'HKCU\Software\Kaltvor\Kaltvor - Brelinde' /v Effect /t REG_DWORD /d 4294967295 /f >/dev/null
-  "$BIN" /s 2>"$WORK/stderr" &
-  SHOW_PID=$!
-  wait_until 10 shows_slide || { fail "no picture within 10 s"; return 1; }
-}
-
-end_with_key() {
-  xdotool key a
-  wait_end
-  [ "$CODE" = 0 ] || fail "exit code $CODE; stderr: $(cat "$WORK/stderr")"
-  temp_folder_empty || fail "temp files left: $(ls "$TMPDIR")"
-}
-
 # ---- Two monitors under openbox ---------------------------------------------------------------
 
 start_xvfb 2944x1080
@@ -155,9 +62,7 @@ xrandr --setmonitor first 1920/508x1080/286+0+0 screen >/dev/null
 xrandr --setmonitor second 1024/270x768/203+1920+200 none >/dev/null
 xrandr --output screen --primary
 export HOME="$WORK"
-openbox --sm-disable >"$WORK/openbox.log" 2>&1 &
-OPENBOX_PID=$!
-wait_until 10 bash -c "xprop -root _OB_VERSION | grep -q '='" || fail "openbox did not start"
+start_openbox
 
 echo "two monitors under openbox, with a panel and another window"
 desk_window 0 0 1920 40 00FF01 panel

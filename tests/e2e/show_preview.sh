@@ -8,6 +8,7 @@
 set -u
 BIN=$1 REG=$2 SLIDES=$3 HOST_TOOL=$4
 . "$(dirname "$0")/show_lib.sh"
+trap 'stop_openbox; cleanup' EXIT
 
 start_xvfb 1280x1024
 
@@ -77,6 +78,38 @@ wait_end
 grep -qF 'Das Fenster 12345 existiert nicht.' "$WORK/stderr" || fail "stderr: $(cat "$WORK/stderr")"
 expect_value "after a failed start" "$MAIN_KEY" Page_Transitions "$(dword_hex 0)"
 temp_folder_empty || fail "temp files left after a failed start: $(ls "$TMPDIR")"
+
+# A screen locker runs the show inside its own unmanaged window, which stays above everything a
+# window manager stacks: an error box of the show must be drawn inside it to be seen.
+echo "an error box in a preview inside a screen locker's window, under openbox"
+export HOME="$WORK"
+start_openbox
+reg_clear
+coproc HOST { "$HOST_TOOL" 640 480 unmanaged 2>"$WORK/host.log"; }
+if read -r -t 10 HOST_ID <&"${HOST[0]}"; then
+  # A temp folder that cannot be used: the first page cannot be written.
+  TMPDIR=/sys "$BIN" /p "$HOST_ID" 2>"$WORK/stderr" &
+  SHOW_PID=$!
+  wait_until 10 grep -qF 'ist nicht verwendbar' "$WORK/stderr" || fail "locker: no report: $(cat "$WORK/stderr")"
+  sleep 1
+  # The host lies at 100,100; the box is what is not black in it.
+  import -window root -crop 640x480+100+100 +repage "$WORK/host.png"
+  where=$(convert "$WORK/host.png" -trim -format '%w %h %X %Y' info: 2>/dev/null)
+  read -r w h x y <<<"$where"
+  if [[ "$x$y" =~ ^\+[0-9]+\+[0-9]+$ ]] && [ "$w" -gt 50 ]; then
+    box_on_screen "locker" "${w}x${h}+$((100 + x))+$((100 + y))"
+  else
+    fail "locker: nothing but black in the locker's window ($where)"
+  fi
+  kill -TERM "$SHOW_PID"
+  wait_end
+  [ "$CODE" = 0 ] || fail "locker: exit code $CODE after SIGTERM; stderr: $(cat "$WORK/stderr")"
+  exec {HOST[1]}>&-
+  wait "$HOST_PID" 2>/dev/null
+else
+  fail "no unmanaged host window"
+fi
+stop_openbox
 
 [ $FAIL = 0 ] && echo "preview: all passed"
 exit $FAIL

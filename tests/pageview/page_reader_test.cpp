@@ -5,8 +5,8 @@
 #include "platform/Errors.h"
 #include "platform/Random.h"
 #include "show/SlidePages.h"
-#include "tests/pageview/TestPictures.h"
 #include "tests/support/TestFolders.h"
+#include "tests/support/TestPictures.h"
 
 namespace brelinde::pageview {
 namespace {

@@ -4,8 +4,8 @@
 
 #include "pageview/Resample.h"
 #include "show/SlidePages.h"
-#include "tests/pageview/TestPictures.h"
 #include "tests/support/TestFolders.h"
+#include "tests/support/TestPictures.h"
 
 namespace brelinde::pageview {
 namespace {

@@ -10,7 +10,7 @@
 
 #include "pageview/Compositor.h"
 #include "pageview/Patterns.h"
-#include "show/TransitionCatalogue.h"
+#include "pageview/TransitionCatalogue.h"
 
 namespace brelinde::pageview {
 namespace {

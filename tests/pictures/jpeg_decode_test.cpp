@@ -12,11 +12,11 @@
 #include <jerror.h>
 // clang-format on
 
-#include "PictureFiles.h"
 #include "pictures/JpegImage.h"
 #include "pictures/Resources.h"
 #include "platform/Errors.h"
 #include "tests/support/JpegEncode.h"
+#include "tests/support/PictureFiles.h"
 
 namespace brelinde {
 namespace {

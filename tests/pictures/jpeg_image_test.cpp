@@ -19,11 +19,11 @@
 #include <jerror.h>
 // clang-format on
 
-#include "PictureFiles.h"
 #include "pictures/Resources.h"
 #include "platform/Errors.h"
 #include "platform/Files.h"
 #include "show/TempNames.h"
+#include "tests/support/PictureFiles.h"
 #include "tests/support/TestFolders.h"
 #ifdef _WIN32
 #include "platform/win32/Win32System.h"

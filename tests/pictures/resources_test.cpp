@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "PictureFiles.h"
 #include "platform/Errors.h"
+#include "tests/support/PictureFiles.h"
 
 namespace brelinde {
 namespace {

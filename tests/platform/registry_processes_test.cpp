@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "platform/Registry.h"
-#include "platform/SqliteHive.h"
+#include "platform/posix/SqliteHive.h"
 #include "tests/support/TestFolders.h"
 
 namespace brelinde {

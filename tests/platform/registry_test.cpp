@@ -13,7 +13,7 @@
 #include "platform/Errors.h"
 #include "platform/Files.h"
 #ifndef _WIN32
-#include "platform/SqliteHive.h"
+#include "platform/posix/SqliteHive.h"
 #endif
 #include "tests/support/TestFolders.h"
 

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "platform/Errors.h"
-#include "platform/FakeSystem.h"
 #include "protocol/ScreenSaver.h"
 #include "protocol/StartUp.h"
+#include "tests/support/FakeSystem.h"
 
 namespace brelinde {
 namespace {

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "platform/Errors.h"
-#include "platform/FakeSystem.h"
 #include "platform/Registry.h"
 #include "protocol/ScreenSaver.h"
 #include "protocol/Tools.h"
+#include "tests/support/FakeSystem.h"
 #include "tests/support/TestFolders.h"
 
 namespace brelinde {
@@ -21,19 +21,19 @@ const std::string kSysDir = std::string("/sys") + kPathSeparator;
 
 // What the fake library entries were called with, and what they answer.
 int32_t g_verify_answer = 0;
-std::vector<WindowHandle> g_verify_owners;
+std::vector<intptr_t> g_verify_owners;
 struct ChangeCall {
   std::string provider;
-  WindowHandle owner;
+  intptr_t owner;
   uint32_t a, b;
 };
 std::vector<ChangeCall> g_change_calls;
 
-int32_t FakeVerifyScreenSavePwd(WindowHandle owner) {
+int32_t FakeVerifyScreenSavePwd(intptr_t owner) {
   g_verify_owners.push_back(owner);
   return g_verify_answer;
 }
-uint32_t FakePwdChangePassword(const char* provider, WindowHandle owner, uint32_t a, uint32_t b) {
+uint32_t FakePwdChangePassword(const char* provider, intptr_t owner, uint32_t a, uint32_t b) {
   g_change_calls.push_back({provider, owner, a, b});
   return 0;
 }
@@ -144,7 +144,7 @@ TEST_F(PasswordTest, AsksTheServiceAndTakesOnlyTheLowestByte) {
     EXPECT_EQ(StartCursorPos, (TPoint{300, 400})) << "measured from the end of the dialog";
   }
   EXPECT_EQ(fake_->cursor_count, 0);
-  EXPECT_EQ(g_verify_owners, std::vector<WindowHandle>(5, 77)) << "owned by the foreground window";
+  EXPECT_EQ(g_verify_owners, std::vector<intptr_t>(5, 77)) << "owned by the foreground window";
 }
 
 TEST_F(PasswordTest, MissingLibraryOrEntryLetsTheShowEnd) {
@@ -198,12 +198,15 @@ TEST_F(PasswordTest, ChangePasswordCallsTheServiceOnceWithTheOwner) {
   ChangePassword();
   ParentWindow = 0;
   ChangePassword();
-  ASSERT_EQ(g_change_calls.size(), 2u);
+  ParentWindow = -2;
+  ChangePassword();
+  ASSERT_EQ(g_change_calls.size(), 3u);
   EXPECT_EQ(g_change_calls[0].provider, "SCRSAVE");
   EXPECT_EQ(g_change_calls[0].owner, 1234);
   EXPECT_EQ(g_change_calls[0].a, 0u);
   EXPECT_EQ(g_change_calls[0].b, 0u);
   EXPECT_EQ(g_change_calls[1].owner, 0) << "no window on the command line";
+  EXPECT_EQ(g_change_calls[2].owner, -2) << "the handle widened to the HWND's size with its sign";
 }
 
 }  // namespace

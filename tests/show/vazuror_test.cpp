@@ -17,13 +17,14 @@
 #include "config/SettingsStore.h"
 #include "pictures/Resources.h"
 #include "platform/Errors.h"
-#include "platform/FakeSystem.h"
 #include "platform/Files.h"
 #include "platform/Random.h"
 #include "platform/Registry.h"
 #include "protocol/ScreenSaver.h"
 #include "protocol/Tools.h"
+#include "show/ShowRun.h"
 #include "show/SlidePages.h"
+#include "tests/support/FakeSystem.h"
 #include "tests/support/TestFolders.h"
 
 namespace brelinde {
@@ -989,6 +990,113 @@ TEST_F(VazurorTest, RecoveryDeletesOnlyTempFilesThatAreStillOurs) {
   }
   EXPECT_EQ(ReadWholeFile(outside), "not ours");
   EXPECT_FALSE(fs::exists(crashed.Path())) << "what is not ours is not kept as if it were";
+}
+
+// ---- The run of a show, as every shell starts and ends it -----------------------------------
+
+// A shell over the fake window and browser: each step can fail, and the modal run is an action.
+class FakeShowHost : public ShowHost {
+ public:
+  FakeShowHost(FakeWindow& window, FakeBrowser& browser, std::unique_ptr<TVazuror>& form)
+      : window_(window), browser_(browser), form_(form) {}
+
+  bool window_fails = false, mirrors_fail = false;
+  std::function<void()> run;  // the modal run, after the window's activation
+  std::vector<std::string> steps, errors;
+
+  void CreateShowWindow() override {
+    steps.emplace_back("window");
+    if (window_fails) throw EWindowError("no window");
+  }
+  TVazuror& CreateShow() override {
+    steps.emplace_back("show");
+    form_ = std::make_unique<TVazuror>(window_, browser_);
+    return *form_;
+  }
+  void CreateMirrors() override {
+    steps.emplace_back("mirrors");
+    if (mirrors_fail) throw EWindowError("no mirror");
+  }
+  void ShowError(const std::exception& e) override { errors.emplace_back(e.what()); }
+  void RunModal() override {
+    steps.emplace_back("run");
+    TMessage activate{WM_ACTIVATE, WA_ACTIVE, 0, 0};
+    form_->Perform(activate);
+    if (run) run();
+  }
+
+ private:
+  FakeWindow& window_;
+  FakeBrowser& browser_;
+  std::unique_ptr<TVazuror>& form_;
+};
+
+class ShowRunTest : public VazurorTest {
+ protected:
+  FakeShowHost host_{window_, browser_, form_};
+};
+
+// A mirror is no part of the show: without it the show runs on its own monitor and ends in order.
+TEST_F(ShowRunTest, MirrorThatCannotBeMadeLeavesTheShowOnItsOwnMonitor) {
+  host_.mirrors_fail = true;
+  bool ran_as_saver = false;
+  host_.run = [&] {
+    ran_as_saver = fake_->saver_running;
+    FinishShow();
+  };
+  EXPECT_NO_THROW(RunShow(host_));
+  EXPECT_EQ(host_.steps, (std::vector<std::string>{"window", "show", "mirrors", "run"}));
+  EXPECT_TRUE(ran_as_saver);
+  EXPECT_FALSE(fake_->saver_running);
+  EXPECT_TRUE(host_.errors.empty()) << "no error box for a missing mirror";
+  EXPECT_TRUE(TempFiles().empty());
+}
+
+// A run that ends without the show's end (the window closed from outside) still ends the show;
+// errors while it runs go to the show's window, and afterwards to whoever reported them before.
+TEST_F(ShowRunTest, RunThatEndsWithoutFinishShowLeavesNothingBehind) {
+  SetValue(kMainKey, "Page_Transitions", {REG_DWORD, Dword(0)});
+  host_.run = [] { HandleApplicationException(EInOutError("during the run")); };
+  RunShow(host_);
+  ASSERT_TRUE(form_);
+  EXPECT_TRUE(form_->Ended());
+  EXPECT_FALSE(fake_->saver_running);
+  EXPECT_EQ(Value(kMainKey, "Page_Transitions")->data, Dword(0));
+  EXPECT_TRUE(TempFiles().empty());
+  EXPECT_EQ(host_.errors, std::vector<std::string>{"during the run"});
+  HandleApplicationException(EInOutError("after the run"));
+  EXPECT_EQ(reported_, std::vector<std::string>{"after the run"});
+}
+
+// The run's own error is the one raised, after the show has ended; an end that fails too is
+// reported in the show's window and does not hide it.
+TEST_F(ShowRunTest, ErrorOfTheRunIsRaisedAfterTheEndAndAFailingEndIsReported) {
+  SetValue(kSoundKey, "", {REG_EXPAND_SZ, Sz("%Media%\\nav.wav")});
+  host_.run = [this] {
+    SetValue(kSoundKey, "", {REG_DWORD, Dword(7)});  // the end will fail to put it back
+    throw EInOutError("the run failed");
+  };
+  try {
+    RunShow(host_);
+    ADD_FAILURE() << "the run's error was swallowed";
+  } catch (const EInOutError& e) {
+    EXPECT_STREQ(e.what(), "the run failed");
+  }
+  EXPECT_TRUE(form_->Ended());
+  EXPECT_FALSE(fake_->saver_running);
+  EXPECT_TRUE(TempFiles().empty());
+  ASSERT_EQ(host_.errors.size(), 1u) << "the failing end is reported once";
+  EXPECT_NE(host_.errors[0], "the run failed");
+}
+
+// No window, no show: the flag and the cursor are back before the error is raised.
+TEST_F(ShowRunTest, WindowThatCannotBeMadeChangesNothing) {
+  host_.window_fails = true;
+  EXPECT_THROW(RunShow(host_), EWindowError);
+  EXPECT_EQ(host_.steps, std::vector<std::string>{"window"});
+  EXPECT_FALSE(fake_->saver_running);
+  EXPECT_EQ(fake_->cursor_count, 0);
+  EXPECT_FALSE(form_);
 }
 
 }  // namespace

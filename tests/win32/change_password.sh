@@ -5,6 +5,9 @@
 # entry, and none at all, show nothing and end with code 0. The prefix's own MPR.DLL is put back.
 #   change_password.sh SCR FAKE_WITH_ENTRY FAKE_WITHOUT_ENTRY PROCESSOR
 SCR=$1 WITH=$2 WITHOUT=$3 PROCESSOR=$4
+# shellcheck source=cmake/windows/wine-loader.sh
+. "$(dirname "$0")/../../cmake/windows/wine-loader.sh"
+wine_require "$SCR"
 FAIL=0
 fail() { echo "FAIL: $*"; FAIL=1; }
 # The 32-bit program's system folder is syswow64.
@@ -36,6 +39,7 @@ while IFS='|' read -r name library args want; do
 done <<'CASES'
 the entry gets the handle after a blank|with|/a 1234|SCRSAVE 1234 0 0;freed
 the entry gets the handle after a colon|with|/a:0x10|SCRSAVE 16 0 0;freed
+a negative handle reaches the entry's HWND sign-extended|with|/a -2|SCRSAVE -2 0 0;freed
 a library without the entry is loaded and freed|without|/a 77|freed
 no library: nothing happens|none|/a 77|
 CASES

@@ -6,6 +6,9 @@
 #   config_dialog.sh PROBE SCR PAGE_B PAGE_MAKER2   (in the Wine prefix and on the display of the
 #   test run; PAGE_B is the page Image9 opens, PAGE_MAKER2 the one StaticText1 opens)
 PROBE=$1 SCR=$2 PAGE_B=$3 PAGE_MAKER2=$4
+# shellcheck source=cmake/windows/wine-loader.sh
+. "$(dirname "$0")/../../cmake/windows/wine-loader.sh"
+wine_require "$PROBE" "$SCR"
 KEY='HKCU\Software\Kaltvor\Kaltvor - Brelinde'
 FAIL=0
 fail() { echo "FAIL: $*"; FAIL=1; }

@@ -6,6 +6,7 @@
 #   console_stop.sh HOST CONSOLE_SHOW SCR   (in the Wine prefix and on the display of the test run)
 HOST=$1 CONSOLE_SHOW=$2 SCR=$3
 . "$(dirname "$0")/wine_show_lib.sh"
+wine_require "$HOST" "$CONSOLE_SHOW"
 WIN_SHOW=$(winepath -w "$CONSOLE_SHOW" 2>/dev/null)
 
 while IFS='|' read -r how want; do

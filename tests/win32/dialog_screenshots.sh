@@ -6,6 +6,9 @@
 # does: a title bar without border icons.
 set -u
 SCR=$(realpath "$1") OUT=$(realpath -m "$2")
+# shellcheck source=cmake/windows/wine-loader.sh
+. "$(dirname "$0")/../../cmake/windows/wine-loader.sh"
+wine_loader "$SCR" > /dev/null || exit 1
 mkdir -p "$OUT"
 work=$(mktemp -d "${TMPDIR:-/tmp}/brelinde-shots-XXXXXX")
 export WINEPREFIX=$work/prefix WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="

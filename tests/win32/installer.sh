@@ -7,6 +7,9 @@
 # keeps the settings unless /REMOVESETTINGS.
 #   installer.sh SETUP SCR VERSION PREFIX_DIR   (on the display of the test run)
 SETUP=$(realpath "$1") SCR=$(realpath "$2") VERSION=$3
+# shellcheck source=cmake/windows/wine-loader.sh
+. "$(dirname "$0")/../../cmake/windows/wine-loader.sh"
+wine_require "$SETUP" "$SCR"
 WINEPREFIX=$(realpath -m "$4")
 export WINEPREFIX WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 FAIL=0

@@ -10,7 +10,7 @@
 
 #include "pictures/Resources.h"
 #include "platform/Files.h"
-#include "tests/pictures/PictureFiles.h"
+#include "tests/support/PictureFiles.h"
 
 namespace brelinde {
 namespace {

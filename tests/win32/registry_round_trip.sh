@@ -4,6 +4,9 @@
 # written with Wine's own reg: the same names, types and values both ways.
 #   registry_round_trip.sh TOOL   (in the Wine prefix of the test run)
 TOOL=$1
+# shellcheck source=cmake/windows/wine-loader.sh
+. "$(dirname "$0")/../../cmake/windows/wine-loader.sh"
+wine_require "$TOOL"
 FAIL=0
 fail() { echo "FAIL: $*"; FAIL=1; }
 run() { wine "$TOOL" "$@" 2>/dev/null | tr -d '\r'; }

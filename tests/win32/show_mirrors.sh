@@ -7,6 +7,9 @@
 # monitor, and the test is skipped there (exit code 77).
 #   show_mirrors.sh SCR PROCESSOR FAKE_XINERAMA_SOURCE   (in the Wine prefix of the test run)
 SCR=$1 PROCESSOR=$2 FAKE_SOURCE=$3
+# shellcheck source=cmake/windows/wine-loader.sh
+. "$(dirname "$0")/../../cmake/windows/wine-loader.sh"
+wine_require "$SCR"
 [ "$PROCESSOR" = x86_64 ] || { echo "skip: the $PROCESSOR Wine has no Xinerama library"; exit 77; }
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/brelinde-mirrors-XXXXXX")
 XVFB=

@@ -4,6 +4,9 @@
 # host destroyed, WM_CLOSE, the session's end) ends the show with exit code 0 and leaves no file.
 #   show_preview.sh HOST SCR   (in the Wine prefix and on the display of the test run)
 HOST=$1 SCR=$2
+# shellcheck source=cmake/windows/wine-loader.sh
+. "$(dirname "$0")/../../cmake/windows/wine-loader.sh"
+wine_require "$HOST" "$SCR"
 FAIL=0
 fail() { echo "FAIL: $*"; FAIL=1; }
 TEMP_DIR=$(winepath -u "$(wine cmd /c echo %TEMP% 2>/dev/null | tr -d '\r')" 2>/dev/null)

@@ -3,6 +3,9 @@
 # a handle that is no number ends in the "Anwendungsfehler" box and exit code 1.
 #   startup.sh PROBE   (in the Wine prefix and on the display of the test run)
 PROBE=$1
+# shellcheck source=cmake/windows/wine-loader.sh
+. "$(dirname "$0")/../../cmake/windows/wine-loader.sh"
+wine_require "$PROBE"
 ERR_FILE=$(mktemp)
 trap 'rm -f "$ERR_FILE"' EXIT
 FAIL=0

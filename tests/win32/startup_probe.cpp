@@ -3,8 +3,8 @@
 // and the start-up error box.
 #include <cstdio>
 
-#include "platform/win32/Entry.h"
 #include "protocol/ScreenSaver.h"
+#include "shells/win32/Entry.h"
 
 int main() {
   using namespace brelinde;

@@ -2,7 +2,10 @@
 # Helpers of the Brelinde.scr show scripts under Wine (sourced): the prefix's temp and state
 # folders, the two registry values a show changes, the show's pages, a show started and ended.
 # The caller sets SCR (the program) and runs in the prefix and on the display of the test run.
-# shellcheck disable=SC2034  # the sourcing script exits with it
+# shellcheck disable=SC2034  # the sourcing script exits with FAIL
+# shellcheck source=cmake/windows/wine-loader.sh
+. "$(dirname "$0")/../../cmake/windows/wine-loader.sh"
+wine_require "$SCR"
 FAIL=0
 fail() { echo "FAIL: $*"; FAIL=1; }
 SHOW_PID=

@@ -10,7 +10,7 @@
 
 #include "platform/AsciiCase.h"
 #include "platform/Registry.h"
-#include "platform/SqliteHive.h"
+#include "platform/posix/SqliteHive.h"
 
 namespace brelinde {
 namespace {
@@ -177,13 +177,6 @@ std::string TypeName(uint32_t type) {
   }
 }
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  c = AsciiLower(c);
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
 std::string DwordData(const std::string& text) {
   const auto bad = [&] {
     return UsageError{"ERROR: Invalid REG_DWORD data \"" + text +
@@ -196,8 +189,8 @@ std::string DwordData(const std::string& text) {
     s.remove_prefix(2);
     if (s.size() > 8) throw bad();
     for (char c : s) {
-      if (HexDigit(c) < 0) throw bad();
-      v = v * 16 + HexDigit(c);
+      if (HexDigitValue(c) < 0) throw bad();
+      v = v * 16 + HexDigitValue(c);
     }
   } else {
     const bool negative = !s.empty() && s[0] == '-';
@@ -220,8 +213,8 @@ std::string BinaryData(const std::string& text) {
   }
   std::string data;
   for (size_t i = 0; i < text.size(); i += 2) {
-    const int hi = HexDigit(text[i]);
-    const int lo = HexDigit(text[i + 1]);
+    const int hi = HexDigitValue(text[i]);
+    const int lo = HexDigitValue(text[i + 1]);
     if (hi < 0 || lo < 0) {
       throw UsageError{"ERROR: Invalid REG_BINARY data \"" + text + "\": only hex digits."};
     }

@@ -18,8 +18,8 @@
 #include <filesystem>
 #include <string>
 
-#include "config/Config.h"
-#include "platform/qt/Application.h"
+#include "shells/qt/Application.h"
+#include "shells/qt/ConfigDialog.h"
 
 namespace {
 

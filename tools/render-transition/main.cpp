@@ -19,10 +19,10 @@
 #include "pageview/Compositor.h"
 #include "pageview/PageRender.h"
 #include "pageview/PageViewEngine.h"
+#include "pageview/TransitionCatalogue.h"
 #include "pictures/JpegDecode.h"
 #include "platform/Files.h"
 #include "show/SlidePages.h"
-#include "show/TransitionCatalogue.h"
 
 namespace {
 

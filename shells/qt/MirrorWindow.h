@@ -1,0 +1,69 @@
+// The mirrors of a full-screen show on X11: every monitor beside the show window's gets a
+// frameless, unmanaged window of the show's own (show/MirrorSet.h has what they show).
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+#include "shells/qt/Monitors.h"
+#include "shells/qt/PageView.h"
+#include "show/MirrorSet.h"
+
+namespace brelinde {
+
+// One mirror. It renders the pages with a page view of its own, or paints another view's frames.
+class MirrorWindow : public QWidget, public Mirror {
+ public:
+  MirrorWindow(QWidget* show_window, const QRect& geometry);
+
+  // Mirror.
+  pageview::Rect Geometry() const override { return {x(), y(), width(), height()}; }
+  void SetGeometry(const pageview::Rect& r) override { setGeometry(r.x, r.y, r.width, r.height); }
+  PageView* View() const override { return view_; }
+  PageView& UseOwnView() override;
+  void UseFramesOf(MirrorView& source) override;
+
+ protected:
+  bool event(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QPointer<QWidget> show_window_;
+  PageView* view_ = nullptr;
+  QPointer<PageView> source_;
+};
+
+// The mirrors of one show (MirrorSet) over Qt's windows and the monitors of the X display.
+class ShowMirrors : public QObject, private MirrorHost {
+ public:
+  // Called with every widget that paints a mirror's frames and its mirror's number (from 1):
+  // the frame log counts them.
+  using PainterHook = std::function<void(QWidget* painter, int mirror)>;
+
+  ShowMirrors(QWidget* show_window, PageView* show_view, PainterHook on_painter = {});
+  ~ShowMirrors() override;
+
+  size_t Count() const { return set_.Count(); }
+
+ private:
+  // MirrorHost.
+  pageview::Rect ShowWindowGeometry() const override;
+  void SetShowWindowGeometry(const pageview::Rect& geometry) override;
+  MirrorView& ShowView() override { return *show_view_; }
+  std::unique_ptr<Mirror> MakeMirror(int number, const pageview::Rect& geometry) override;
+  void Placed(Mirror& mirror, int number) override;
+  void Arranged() override;
+
+  void Arrange();
+
+  QPointer<QWidget> show_window_;
+  QPointer<PageView> show_view_;
+  PainterHook on_painter_;
+  MonitorWatch watch_;
+  MirrorSet set_{*this};
+};
+
+}  // namespace brelinde

@@ -1,0 +1,198 @@
+// StartShow: the show as one mode of the program.
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+#include <cerrno>
+
+#include <QEvent>
+#include <QSocketNotifier>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <memory>
+#include <string>
+
+#include "platform/Errors.h"
+#include "platform/System.h"
+#include "protocol/ScreenSaver.h"
+#include "shells/qt/Application.h"
+#include "shells/qt/MirrorWindow.h"
+#include "shells/qt/PageView.h"
+#include "shells/qt/PhotoDecoder.h"
+#include "shells/qt/ShowWindow.h"
+#include "show/ShowRun.h"
+#include "show/Vazuror.h"
+
+namespace brelinde {
+namespace {
+
+int g_signal_pipe[2] = {-1, -1};
+
+void OnStopSignal(int signo) {
+  const int saved = errno;
+  const char byte = static_cast<char>(signo);
+  [[maybe_unused]] ssize_t n = ::write(g_signal_pipe[1], &byte, 1);
+  errno = saved;
+}
+
+// Every signal whose default action ends the process. SIGTERM (a screensaver daemon stopping us),
+// SIGINT and SIGHUP are the usual ones; SIGUSR1 asks a saver to reset, which for us is an end
+// too (the host starts a new process).
+constexpr int kStopSignals[] = {
+    SIGTERM, SIGINT,  SIGHUP,  SIGQUIT,   SIGUSR1, SIGUSR2,   SIGALRM,
+    SIGPIPE, SIGPOLL, SIGPROF, SIGVTALRM, SIGXCPU, SIGSTKFLT, SIGPWR,
+};
+
+// The stop signals end the show in order, on the user-interface thread: the handler only writes
+// a byte that the message loop reads. Installed first thing, so that no signal finds the default
+// action once the show has changed something; the loop reads the bytes once it runs.
+class StopSignals {
+ public:
+  StopSignals() {
+    if (g_signal_pipe[0] < 0 && ::pipe2(g_signal_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+    struct sigaction action {};
+    action.sa_handler = OnStopSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int signo : kStopSignals) ::sigaction(signo, &action, nullptr);
+    // A write beyond the file-size limit then fails like one on a full disk, with a report.
+    ::signal(SIGXFSZ, SIG_IGN);
+  }
+
+  // Hands the signals to the window once the application object exists.
+  void Watch(TShowWindow* window) {
+    if (g_signal_pipe[0] < 0) return;
+    notifier_ = std::make_unique<QSocketNotifier>(g_signal_pipe[0], QSocketNotifier::Read);
+    QObject::connect(notifier_.get(), &QSocketNotifier::activated, [window] {
+      char bytes[16];
+      while (::read(g_signal_pipe[0], bytes, sizeof bytes) > 0) {
+      }
+      window->Stop(FinishShow);
+    });
+  }
+
+ private:
+  std::unique_ptr<QSocketNotifier> notifier_;
+};
+
+// The display is gone (the toolkit ends the process through exit()) with the show still on: its
+// values and files are put back before the process ends. Nothing after that may touch the dead
+// connection, so the process ends here.
+void EndWithoutDisplay() {
+  if (!Vazuror) return;  // the show object is gone: the show ended in order
+  std::fprintf(stderr, "brelinde: %s\n", msg::kDisplayLost.data());
+  FinishShowWithoutWindow();
+  std::fflush(nullptr);
+  ::_exit(1);
+}
+
+// With BRELINDE_FRAME_LOG=path, one line per painted frame of the page view and per page that
+// starts showing or transition that ends: "<ns since the epoch> paint|shown|finished", and one
+// per frame a mirror paints: "<ns> mirror N". The benchmark reads frame rates and the split
+// between transitions and the still time from it.
+class FrameLog : public QObject {
+ public:
+  FrameLog(PageView* view, const char* path) : file_(std::fopen(path, "a")) {
+    if (!file_) return;
+    view->installEventFilter(this);
+    connect(view, &PageView::PageShown, this, [this] { Line("shown"); });
+    connect(view, &PageView::TransitionFinished, this, [this] { Line("finished"); });
+  }
+  ~FrameLog() override {
+    if (file_) std::fclose(file_);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::Paint) return false;
+    const int mirror = watched->property(kMirrorProperty).toInt();
+    if (mirror > 0) {
+      Line(("mirror " + std::to_string(mirror)).c_str());
+    } else {
+      Line("paint");
+    }
+    return false;
+  }
+
+ public:
+  // A widget that paints the frames of mirror number mirror (from 1).
+  void WatchMirror(QWidget* painter, int mirror) {
+    if (!file_) return;
+    painter->setProperty(kMirrorProperty, mirror);
+    painter->installEventFilter(this);
+  }
+
+ private:
+  void Line(const char* what) {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    std::fprintf(file_, "%lld%09ld %s\n", static_cast<long long>(now.tv_sec), now.tv_nsec, what);
+    std::fflush(file_);
+  }
+
+  static constexpr const char* kMirrorProperty = "brelindeMirror";
+  std::FILE* file_;
+};
+
+// The Qt windows of one show. The stop signals are caught before anything changes.
+class QtShowHost final : public ShowHost {
+ public:
+  void CreateShowWindow() override {
+    if (!QApplication::instance()) {
+      UseDevicePixels();
+      app_ = std::make_unique<TApplication>();
+    }
+    InstallPhotoDecoder();
+    window_ = std::make_unique<TShowWindow>();
+    window_->SetCursorHidden(RunMode == rmSaver);
+    stop_signals_.Watch(window_.get());
+  }
+
+  TVazuror& CreateShow() override {
+    view_ = new PageView(window_.get());
+    if (const char* path = std::getenv("BRELINDE_FRAME_LOG"); path && *path) {
+      frame_log_ = std::make_unique<FrameLog>(view_, path);
+    }
+    show_ = std::make_unique<TVazuror>(*window_, *view_);
+    window_->SetForm(show_.get());
+    return *show_;
+  }
+
+  void CreateMirrors() override {
+    ShowMirrors::PainterHook hook;
+    if (frame_log_) {
+      hook = [log = frame_log_.get()](QWidget* painter, int mirror) {
+        log->WatchMirror(painter, mirror);
+      };
+    }
+    mirrors_ = std::make_unique<ShowMirrors>(window_.get(), view_, std::move(hook));
+  }
+
+  void ShowError(const std::exception& e) override { window_->ShowError(e); }
+
+  void RunModal() override {
+    // A preview whose host window goes away ends like a stop signal.
+    window_->OnHostGone = [w = window_.get()] { w->Stop(FinishShow); };
+    static const bool end_registered = std::atexit(EndWithoutDisplay) == 0;
+    (void)end_registered;
+    window_->ShowModal();
+  }
+
+ private:
+  StopSignals stop_signals_;
+  std::unique_ptr<TApplication> app_;
+  std::unique_ptr<TShowWindow> window_;
+  PageView* view_ = nullptr;  // a child of the window
+  std::unique_ptr<TVazuror> show_;
+  std::unique_ptr<FrameLog> frame_log_;
+  std::unique_ptr<ShowMirrors> mirrors_;
+};
+
+}  // namespace
+
+void StartShow() {
+  QtShowHost host;
+  RunShow(host);
+}
+
+}  // namespace brelinde

@@ -1,0 +1,83 @@
+// The mirrors of a full-screen show on Windows: every monitor beside the show window's gets a
+// borderless top-most window of the show's own that never takes activation (show/MirrorSet.h has
+// what they show).
+#pragma once
+
+#include <windows.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "shells/win32/PageView.h"
+#include "show/MirrorSet.h"
+
+namespace brelinde {
+
+class TWin32ShowWindow;
+
+// The monitors as Windows reports them (EnumDisplayMonitors), in desktop coordinates.
+std::vector<MonitorArea> QueryMonitors();
+
+class TWin32MirrorWindow : public Mirror {
+ public:
+  TWin32MirrorWindow(HWND show_window, int number, const pageview::Rect& geometry);
+  ~TWin32MirrorWindow() override;
+  TWin32MirrorWindow(const TWin32MirrorWindow&) = delete;
+  TWin32MirrorWindow& operator=(const TWin32MirrorWindow&) = delete;
+
+  HWND Handle() const { return hwnd_; }
+
+  // Mirror.
+  pageview::Rect Geometry() const override { return geometry_; }
+  void SetGeometry(const pageview::Rect& geometry) override;
+  TWin32PageView* View() const override { return view_.get(); }
+  TWin32PageView& UseOwnView() override;
+  void UseFramesOf(MirrorView& source) override;
+
+  TWin32PageView* Source() const { return source_; }
+  // The source painted a frame: this window paints it too.
+  void SourcePainted();
+
+  LRESULT Receive(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam);
+
+ private:
+  void Paint();
+  void ForwardMouse(UINT msg, WPARAM wparam, LPARAM lparam);
+
+  HWND show_window_;
+  HWND hwnd_ = nullptr;
+  int number_;
+  pageview::Rect geometry_;
+  std::unique_ptr<TWin32PageView> view_;
+  TWin32PageView* source_ = nullptr;
+  std::string log_name_;
+};
+
+// The mirrors of one show (MirrorSet) over Win32 windows; they follow WM_DISPLAYCHANGE.
+class TWin32ShowMirrors : private MirrorHost {
+ public:
+  TWin32ShowMirrors(TWin32ShowWindow& window, TWin32PageView& view);
+  ~TWin32ShowMirrors() override;
+  TWin32ShowMirrors(const TWin32ShowMirrors&) = delete;
+  TWin32ShowMirrors& operator=(const TWin32ShowMirrors&) = delete;
+
+  size_t Count() const { return set_.Count(); }
+
+ private:
+  // MirrorHost.
+  pageview::Rect ShowWindowGeometry() const override;
+  void SetShowWindowGeometry(const pageview::Rect& geometry) override;
+  MirrorView& ShowView() override;
+  std::unique_ptr<Mirror> MakeMirror(int number, const pageview::Rect& geometry) override;
+  void Placed(Mirror& mirror, int number) override;
+  void Arranged() override {}
+
+  void Painted(const TWin32PageView* source);
+
+  TWin32ShowWindow& window_;
+  TWin32PageView& view_;
+  MirrorSet set_{*this};
+};
+
+}  // namespace brelinde
