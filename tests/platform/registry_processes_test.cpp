@@ -99,14 +99,20 @@ TEST_F(RegistryProcessesTest, WriterKilledAtRandomKeepsEveryReturnedWrite) {
       }
     });
     close(done[1]);
-    // Round 0 may hit the creation of the file itself; later rounds land among the writes.
+    // Round 0 may hit the creation of the file itself; later rounds wait for the first returned
+    // write, so the kill lands among the writes however slow the machine is.
+    int i = 0;
+    if (round > 0 && read(done[0], &i, sizeof i) == sizeof i) {
+      returned.emplace_back(ValueName(round, i), i);
+    }
     std::this_thread::sleep_for(std::chrono::microseconds(rng() % 40000));
     kill(writer, SIGKILL);
     EXPECT_EQ(ExitCode(writer), 128 + SIGKILL);
-    int i = 0;
     while (read(done[0], &i, sizeof i) == sizeof i) returned.emplace_back(ValueName(round, i), i);
     close(done[0]);
 
+    // A writer killed before its first write may leave no file at all.
+    if (returned.empty() && access(DefaultHivePath().c_str(), F_OK) != 0) continue;
     // The file opens as a sound database and holds every value whose write returned.
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open_v2(DefaultHivePath().c_str(), &db, SQLITE_OPEN_READWRITE, nullptr),
