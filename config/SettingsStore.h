@@ -31,6 +31,21 @@ inline constexpr const char* kHostFolderVariable = "BRELINDE_HOST_FOLDER";
 // A stored value of another type is named on stderr and passed over.
 std::optional<std::string> ReadPictureFolder();
 
+// Whether text is stored as REG_EXPAND_SZ: it starts with "~" or names a variable ("$").
+bool FolderNeedsExpanding(std::string_view text);
+
+// The stored "PictureFolder" as the dialog shows it: the text of a REG_SZ or REG_EXPAND_SZ, not
+// expanded; empty when it is missing or of another type.
+std::string StoredPictureFolderText();
+
+// Stores folder as "PictureFolder" (REG_EXPAND_SZ when FolderNeedsExpanding, else REG_SZ). An
+// empty folder means the built-in pictures: an empty REG_SZ replaces a stored value, and nothing
+// is written where none is stored. A failing write throws ERegistryException.
+void SavePictureFolder(const std::string& folder);
+
+// A REG_EXPAND_SZ folder as the show uses it: "~" and $NAME or ${NAME} expanded.
+std::string ExpandStoredFolder(std::string_view text);
+
 // The stored effect index, unchanged whatever its range; kDefaultEffect when "Effect" is absent.
 // Throws ERegistryException when "Effect" is no REG_DWORD.
 int32_t ReadStoredEffect();
