@@ -12,7 +12,7 @@ WERROR     := $(if $(CI),ON,OFF)
 # Debian packages the build, the tests and the end-to-end runs need.
 DEPS = cmake make g++ pkg-config \
   qt6-base-dev qt6-base-dev-tools libgl-dev \
-  libjpeg62-turbo-dev libsqlite3-dev sqlite3 \
+  libjpeg62-turbo-dev libsqlite3-dev sqlite3 qt6-image-formats-plugins libheif-dev libheif-examples \
   libx11-dev libxfixes-dev libxss-dev libxrandr-dev libxinerama-dev \
   googletest libgtest-dev libgmock-dev libbenchmark-dev \
   clang libclang-rt-14-dev clang-format clang-tidy shellcheck \

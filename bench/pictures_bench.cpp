@@ -4,11 +4,18 @@
 
 #include <unistd.h>
 #include <cstdio>
+#include <cstdlib>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "pictures/JpegDecode.h"
 #include "pictures/JpegImage.h"
+#include "pictures/Photo.h"
 #include "pictures/Resources.h"
+#include "platform/Files.h"
+#include "shells/qt/PhotoDecoder.h"
+#include "tests/support/JpegEncode.h"
 
 namespace brelinde {
 namespace {
@@ -53,7 +60,61 @@ BENCHMARK_CAPTURE(BM_Decode, min_1920x1080_bgrx32, PixelFormat::BGRX32, 1920, 10
 BENCHMARK_CAPTURE(BM_Decode, min_480x360_bgrx32, PixelFormat::BGRX32, 480, 360)
     ->Unit(benchmark::kMillisecond);
 
+// A photo of the user's folder made ready for a 1920 x 1080 screen on the worker: read, decoded
+// (DCT-scaled, turned, shrunk) and encoded for the picture file. The file: a made-up 24-megapixel
+// baseline JPEG (6000 x 4000, smooth gradients with noise, as a camera's), or with
+// BRELINDE_BENCH_PHOTOS=FILE... any photos the shell's decoders read (a 12 MP HEIC from heif-enc).
+std::string MadeUpPhoto() {
+  const std::string path = "/tmp/brelinde-bench-photo-" + std::to_string(getpid()) + ".jpg";
+  constexpr int kW = 6000, kH = 4000;
+  std::vector<uint8_t> rgb(static_cast<size_t>(kW) * kH * 3);
+  uint32_t noise = 12345;
+  for (int y = 0; y < kH; ++y) {
+    for (int x = 0; x < kW; ++x) {
+      noise = noise * 1103515245u + 12345u;
+      uint8_t* p = &rgb[(static_cast<size_t>(y) * kW + x) * 3];
+      p[0] = static_cast<uint8_t>(x * 255 / kW + (noise >> 28));
+      p[1] = static_cast<uint8_t>(y * 255 / kH + (noise >> 24 & 15));
+      p[2] = static_cast<uint8_t>((x + y) * 127 / (kW + kH) + (noise >> 20 & 15));
+    }
+  }
+  const std::string jpeg = test_support::EncodeJpeg(rgb.data(), kW, kH, kW * 3);
+  WriteWholeFile(path, jpeg);
+  return path;
+}
+
+void BM_PreparePhoto(benchmark::State& state, const std::string& path) {
+  DecodedImage image;
+  std::string jpeg;
+  for (auto _ : state) {
+    image = DecodePhoto(path, 1920, 1080);
+    jpeg = EncodeJpeg(image);
+    benchmark::DoNotOptimize(jpeg.data());
+  }
+  state.counters["width"] = image.width;
+  state.counters["height"] = image.height;
+}
+
 }  // namespace
 }  // namespace brelinde
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  using namespace brelinde;
+  benchmark::Initialize(&argc, argv);
+  InstallPhotoDecoder();
+  const std::string made_up = MadeUpPhoto();
+  benchmark::RegisterBenchmark("BM_PreparePhoto/jpeg_24mp_baseline", BM_PreparePhoto, made_up)
+      ->Unit(benchmark::kMillisecond);
+  if (const char* photos = std::getenv("BRELINDE_BENCH_PHOTOS")) {
+    std::istringstream list(photos);
+    for (std::string path; list >> path;) {
+      benchmark::RegisterBenchmark(("BM_PreparePhoto/" + path.substr(path.rfind('/') + 1)).c_str(),
+                                   BM_PreparePhoto, path)
+          ->Unit(benchmark::kMillisecond);
+    }
+  }
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  std::remove(made_up.c_str());
+  return 0;
+}

@@ -9,6 +9,8 @@
 #   size of the first: it shares the first one's frames). The screen is split with
 #   `xrandr --setmonitor`.
 # The page view's frames are counted through BRELINDE_FRAME_LOG (one line per painted frame).
+# BRELINDE_FOLDER=DIR shows a picture folder instead of the built-in pictures; the catalogue of
+# the folder goes to a fresh cache folder, or to BENCH_CACHE=DIR when set (a second start keeps it).
 set -euo pipefail
 BIN=${1:-build/brelinde}
 DURATION=${2:-45}
@@ -33,6 +35,7 @@ cleanup() {
 }
 trap cleanup EXIT
 export TMPDIR="$WORK/tmp" XDG_CONFIG_HOME="$WORK/config" XDG_RUNTIME_DIR="$WORK/runtime"
+export XDG_CACHE_HOME="${BENCH_CACHE:-$WORK/cache}"
 mkdir -p "$TMPDIR" "$XDG_CONFIG_HOME"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 unset QT_QPA_PLATFORM
@@ -53,6 +56,15 @@ if [ -n "$EFFECT" ]; then
   "$REG" add 'HKCU\Software\Kaltvor\Kaltvor - Brelinde' /v Effect /t REG_DWORD /d "$EFFECT" /f >/dev/null
 fi
 
+# The blank page, then the first picture file: the first picture's tick.
+BLANK_AT='' PICTURE_AT=''
+on_sample() {
+  if [ -z "$BLANK_AT" ] && compgen -G "$TMPDIR/ins*.htm" >/dev/null; then BLANK_AT=$(date +%s%N); fi
+  if [ -z "$PICTURE_AT" ] && compgen -G "$TMPDIR/ins*.jpg" >/dev/null; then PICTURE_AT=$(date +%s%N); fi
+}
 # shellcheck source=bench/show_sampling.sh
 . "$(dirname "$0")/show_sampling.sh"
 measure_show "$XVFB_PID" -v screen="$SCREEN" -v monitors="$MONITORS" -v server=
+if [ -n "$BLANK_AT" ] && [ -n "$PICTURE_AT" ]; then
+  echo "first picture after the blank page: $(((PICTURE_AT - BLANK_AT) / 1000000)) ms (polled every 100 ms)"
+fi

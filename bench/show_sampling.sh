@@ -15,13 +15,16 @@ cpu_ns() {
 }
 
 # sample_show PID...: from START, every 100 ms for DURATION s or until the show (SHOW_PID) ends, a
-# line "<ns> <show CPU ns> <CPU ns of each PID>" in SAMPLES; then PEAK_KB is the show's peak memory.
+# line "<ns> <show CPU ns> <CPU ns of each PID>" in SAMPLES (and on_sample called, where the caller
+# defines it); then PEAK_KB is the show's peak memory.
 sample_show() {
   local end=$((START + DURATION * 1000000000)) line pid
   while [ "$(date +%s%N)" -lt "$end" ] && kill -0 "$SHOW_PID" 2>/dev/null; do
     line="$(date +%s%N) $(cpu_ns "$SHOW_PID")"
     for pid in "$@"; do line+=" $(cpu_ns "$pid")"; done
     echo "$line" >>"$SAMPLES"
+    # A caller may watch for more at each sample.
+    if declare -F on_sample >/dev/null; then on_sample; fi
     sleep 0.1
   done
   PEAK_KB=$(awk '/^VmHWM:/ {print $2}' "/proc/$SHOW_PID/status")

@@ -9,6 +9,7 @@
 #include "pageview/TransitionCatalogue.h"
 #include "pictures/Resources.h"
 #include "platform/Errors.h"
+#include "platform/Files.h"
 #include "platform/System.h"
 #include "protocol/ScreenSaver.h"
 
@@ -25,8 +26,15 @@ constexpr const char* kTipsPage = "t4";
 constexpr const char* kEffectList = "comboEffekt";
 constexpr const char* kCredits = "Memo1";
 constexpr const char* kInfoImage = "Image1";
+constexpr const char* kPicturesPage = "t5";
+constexpr const char* kPicturesList = "comboBilder";
+constexpr const char* kFolderEdit = "editOrdner";
+constexpr const char* kFolderMessage = "textOrdner";
+// The entries of kPicturesList, in this order.
+constexpr int kBuiltInPictures = 0;
+constexpr int kFolderPictures = 1;
 
-// The pages whose number SaveSettings stores; the Tips page has none.
+// The pages whose number SaveSettings stores; the Tips and picture pages have none.
 constexpr std::pair<const char*, int32_t> kNumberedPages[] = {{"t1", 1}, {"t2", 2}, {"t3", 3}};
 
 struct ClickBinding {
@@ -44,7 +52,7 @@ constexpr ClickBinding kClickBindings[] = {
     {"StaticText5", &TConfig::StaticText5Click}, {"Button1", &TConfig::Button1Click},
     {"Image13", &TConfig::Image13Click},         {"Image12", &TConfig::Image12Click},
     {"Image11", &TConfig::Image11Click},         {"Button9", &TConfig::Button9Click},
-    {"Button10", &TConfig::Button10Click},
+    {"Button10", &TConfig::Button10Click},       {"buttonOrdner", &TConfig::ButtonOrdnerClick},
 };
 
 const form::TControlPlacement* FindControl(std::string_view name) {
@@ -62,11 +70,25 @@ std::string_view DefaultButton() {
   return {};
 }
 
+// Holds a flag up for a scope, also when the scope is left by an exception.
+class RaisedFlag {
+ public:
+  explicit RaisedFlag(bool& flag) : flag_(flag) { flag_ = true; }
+  ~RaisedFlag() { flag_ = false; }
+  RaisedFlag(const RaisedFlag&) = delete;
+  RaisedFlag& operator=(const RaisedFlag&) = delete;
+
+ private:
+  bool& flag_;
+};
+
 }  // namespace
 
 TConfig::TConfig(TDialogWindow& window) : window_(window) {
   window_.SetItems(kEffectList, {kTransitionNames.begin(), kTransitionNames.end()});
   window_.SetLines(kCredits, CreditLines());
+  window_.SetItems(kPicturesList,
+                   {std::string(msg::kPicturesBuiltIn), std::string(msg::kPicturesFromFolder)});
 
   TCreateParams params;
   CreateParams(params);
@@ -122,6 +144,18 @@ void TConfig::Click(std::string_view control) {
   }
 }
 
+void TConfig::Changed(std::string_view control) {
+  if (updating_ || (control != kFolderEdit && control != kPicturesList)) return;
+  Guarded([this, control] {
+    // Typing a folder chooses it.
+    if (control == kFolderEdit && !window_.Text(kFolderEdit).empty()) {
+      const RaisedFlag updating(updating_);
+      window_.SetItemIndex(kPicturesList, kFolderPictures);
+    }
+    ShowFolderProblem();
+  });
+}
+
 void TConfig::DialogKey(TDialogKey key) {
   if (key != TDialogKey::Enter) return;  // Escape: bound to no button
   const std::string focused = window_.FocusedControl();
@@ -158,6 +192,15 @@ void TConfig::LoadSettings() {
   // An index the list does not have selects nothing.
   const bool listed = effect >= 0 && static_cast<size_t>(effect) < kTransitionNames.size();
   window_.SetItemIndex(kEffectList, listed ? effect : -1);
+
+  const std::string folder = StoredPictureFolderText();
+  {
+    const RaisedFlag updating(updating_);
+    window_.SetText(kFolderEdit, folder);
+    window_.SetItemIndex(kPicturesList, folder.empty() ? kBuiltInPictures : kFolderPictures);
+  }
+  // A stored folder that has gone is said as soon as the page is seen.
+  ShowFolderProblem();
 }
 
 void TConfig::SaveSettings() {
@@ -167,11 +210,47 @@ void TConfig::SaveSettings() {
     if (active == name) page = number;
   }
   SaveStoredSettings(page, window_.ItemIndex(kEffectList));
+  SavePictureFolder(window_.ItemIndex(kPicturesList) == kFolderPictures ? window_.Text(kFolderEdit)
+                                                                        : std::string());
 }
 
+std::string TConfig::FolderProblem() const {
+  if (window_.ItemIndex(kPicturesList) != kFolderPictures) return {};
+  const std::string text = window_.Text(kFolderEdit);
+  if (text.empty()) return std::string(msg::kFolderNotGiven);
+  // Checked as the show will use it.
+  const std::string folder = FolderNeedsExpanding(text) ? ExpandStoredFolder(text) : text;
+  if (!FolderIdentity(folder)) return std::string(msg::kFolderMissing);
+  if (!ReadFolderItems(folder)) return std::string(msg::kFolderNotReadable);
+  return {};
+}
+
+void TConfig::ShowFolderProblem() { window_.SetCaption(kFolderMessage, FolderProblem()); }
+
 void TConfig::Button9Click() {
+  // A folder the show could not use is not stored, and nothing else is either: the user sees why
+  // and corrects it or cancels.
+  const std::string problem = FolderProblem();
+  if (!problem.empty()) {
+    window_.SetCaption(kFolderMessage, problem);
+    window_.SetActivePage(kPages, kPicturesPage);
+    return;
+  }
   SaveSettings();
   window_.Close();
+}
+
+void TConfig::ButtonOrdnerClick() {
+  const std::string text = window_.Text(kFolderEdit);
+  const std::optional<std::string> chosen =
+      window_.ChooseFolder(FolderNeedsExpanding(text) ? ExpandStoredFolder(text) : text);
+  if (!chosen) return;
+  {
+    const RaisedFlag updating(updating_);
+    window_.SetText(kFolderEdit, *chosen);
+    window_.SetItemIndex(kPicturesList, kFolderPictures);
+  }
+  ShowFolderProblem();
 }
 
 void TConfig::Button10Click() { window_.Close(); }

@@ -1,7 +1,7 @@
-// TConfig, the settings dialog: the transition between pictures, an info picture, links, the
-// credits and download tips. Plain C++: its controls are the form data of Config.ui (placed by a
-// shell, see DialogPlacement.h), its window a TDialogWindow, and its behaviour the event handlers
-// below, the same in every shell.
+// TConfig, the settings dialog: the transition between pictures, the pictures shown (the built-in
+// ones or a folder's), an info picture, links, the credits and download tips. Plain C++: its
+// controls are the form data of Config.ui (placed by a shell, see DialogPlacement.h), its window a
+// TDialogWindow, and its behaviour the event handlers below, the same in every shell.
 #pragma once
 
 #include <string>
@@ -25,6 +25,9 @@ class TConfig {
   // What a shell hands on (see DialogWindow.h); each runs under the application's error report.
   // A click on a control, by name: its handler, or nothing for a control without one.
   void Click(std::string_view control);
+  // A list's entry picked or an edit's text changed: the picture folder's choice and what is said
+  // under its field follow.
+  void Changed(std::string_view control);
   // Enter presses the focused button, or else the default button; Escape is bound to no button.
   void DialogKey(TDialogKey key);
   // The window closes: FormClose.
@@ -44,6 +47,8 @@ class TConfig {
   void FormClose();
   void Button9Click();
   void Button10Click();
+  // The desktop's folder chooser: the folder picked becomes the picture folder.
+  void ButtonOrdnerClick();
   // Link handlers: each opens one web page and leaves the dialog open.
   void Image1Click();
   void Image3Click();
@@ -65,8 +70,13 @@ class TConfig {
   // The desktop opens the page for the dialog's window; whether it could is not the dialog's
   // concern.
   void OpenPage(std::string_view url);
+  // Why the picture folder of the form cannot be stored (the sentence under its field), or empty:
+  // the built-in pictures are chosen, or the folder is one that can be read.
+  std::string FolderProblem() const;
+  void ShowFolderProblem();
 
   TDialogWindow& window_;
+  bool updating_ = false;  // the logic itself changes the folder's controls: no Changed for it
 };
 
 }  // namespace brelinde

@@ -19,7 +19,8 @@
 //   open, Button a push button, Image a picture (or, without one, a transparent hot area),
 //   StaticText a one-line text in a window of its own, Memo a read-only multi-line text with no
 //   border and no scroll bars, lines centred and row_height apart, Shape a rectangle filled with
-//   fill_color inside a one-pixel text_color outline (black when none is given).
+//   fill_color inside a one-pixel text_color outline (black when none is given), Edit a one-line
+//   text field with a border that the user types into.
 // - The form's row gives its client size and declared caption: a dialog frame that cannot be
 //   resized, a title bar with no border icons (no system menu), centred on the screen when shown.
 // - Every control uses kFormFont; underline adds an underline. Captions are UTF-8.
@@ -45,6 +46,7 @@ enum class TControlKind : uint8_t {
   StaticText,
   Memo,
   Shape,
+  Edit,
 };
 
 struct TControlPlacement {

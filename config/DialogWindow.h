@@ -3,6 +3,8 @@
 // A shell (the Qt dialog of Config.ui here, a Win32 dialog on Windows) builds the controls of
 // DialogPlacement.h, implements this interface over them and feeds TConfig the user's actions:
 //
+// - a list's entry picked or an edit's text changed by the user: TConfig::Changed(name) (a shell
+//   may also pass the changes TConfig makes itself; it ignores those);
 // - every click on a control: TConfig::Click(name). Controls without a handler ignore it, so a
 //   shell may pass every click of a picture, hot area, static text or button;
 // - the Enter and Escape keys that no control took for itself: TConfig::DialogKey; a shell must
@@ -22,6 +24,7 @@
 // owner window does not exist) propagate to whoever creates the dialog.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -63,6 +66,14 @@ class TDialogWindow {
   virtual void SetLines(const std::string& memo, const std::vector<std::string>& lines) = 0;
   // An image's picture (24-bit RGB rows); with auto-size on, the image takes the picture's size.
   virtual void SetPicture(const std::string& image, const DecodedImage& picture) = 0;
+
+  // An edit's text.
+  virtual std::string Text(const std::string& edit) const = 0;
+  virtual void SetText(const std::string& edit, const std::string& text) = 0;
+
+  // The desktop's folder chooser, opened at start: the folder picked, or nullopt when the user
+  // cancelled it.
+  virtual std::optional<std::string> ChooseFolder(const std::string& start) = 0;
 
   // The control that has the keyboard focus; empty when none of the form's has it.
   virtual std::string FocusedControl() const = 0;

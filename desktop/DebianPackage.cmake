@@ -21,7 +21,7 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://kaltvor.example.com/")
 # xwininfo finds the root window for a hack started with --root outside the daemon; on Wayland Qt's
 # platform plugin shows the error boxes and the dialog.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "x11-utils, qt6-wayland")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "x11-utils, qt6-wayland, qt6-image-formats-plugins")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "xscreensaver | xsecurelock | swayidle")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "photo screensaver with animated transitions")
 # CPack puts the summary first and indents the lines below it.

@@ -18,11 +18,15 @@ int main() {
   }
   std::printf(
       "  </select>\n"
+      "  <file id=\"folder\" _label=\"Picture folder (empty: XScreenSaver's image folder or the "
+      "built-in pictures)\" arg=\"--folder %%\"/>\n"
       "  <_description>\n"
       "Brelinde shows 24 photographs one at a time in a shuffled order, each fitted to the\n"
       "screen on black and brought in by an animated transition. A transition chosen here\n"
       "holds for XScreenSaver's runs only; the first entry uses the one stored by the\n"
-      "Brelinde settings dialog (brelinde).\n"
+      "Brelinde settings dialog (brelinde). A picture folder shows your own photos instead;\n"
+      "without one, the image folder of XScreenSaver's settings is used when it chooses random\n"
+      "images, else the folder stored by the dialog or the built-in pictures.\n"
       "  </_description>\n"
       "</screensaver>\n");
   return 0;

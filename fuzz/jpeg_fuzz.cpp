@@ -1,9 +1,11 @@
-// Header parse and decode of arbitrary bytes. A picture or EJPEG are the only allowed outcomes;
-// a crash, a sanitizer report, a leak, another exception or a wrongly shaped picture is a fault.
+// Header parse and decode of arbitrary bytes, and the EXIF orientation read from them. A picture or
+// EJPEG are the only allowed outcomes; a crash, a sanitizer report, a leak, another exception or a
+// wrongly shaped picture is a fault.
 #include <cstddef>
 #include <cstdint>
 #include <span>
 
+#include "pictures/ExifOrientation.h"
 #include "pictures/JpegDecode.h"
 #include "pictures/JpegImage.h"
 #include "platform/Errors.h"
@@ -37,6 +39,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::span<const std::byte> bytes(reinterpret_cast<const std::byte*>(data), size);
+  // Our own EXIF reader on the same bytes: an orientation from 1 to 8 whatever they hold.
+  const int orientation = ReadExifOrientation(bytes);
+  Check(orientation >= 1 && orientation <= 8);
   TJPEGImage image;
   try {
     image.LoadFromBytes(bytes);

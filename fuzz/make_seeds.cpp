@@ -51,6 +51,17 @@ int main(int argc, char** argv) {
       ++count;
     }
   }
+  // One with an Exif segment (orientation 6, big-endian, after a camera name) for the EXIF reader.
+  const DecodedImage small = DecodeJpeg(ResourceBytes(kFirstSlideId), PixelFormat::RGB24, 96, 72);
+  const std::string plain = test_support::EncodeJpeg(small.pixels.data(), small.width, small.height,
+                                                     static_cast<size_t>(small.stride));
+  constexpr unsigned char kExif[] = {
+      0xFF, 0xE1, 0x00, 0x2E, 'E',  'x',  'i', 'f', 0, 0, 'M', 'M', 0,   0x2A, 0,   0,
+      0,    8,    0,    2,    0x01, 0x0F, 0,   2,   0, 0, 0,   4,   'C', 'a',  'm', 0,
+      0x01, 0x12, 0,    3,    0,    0,    0,   1,   0, 6, 0,   0,   0,   0,    0,   0};
+  const std::string exif(reinterpret_cast<const char*>(kExif), sizeof kExif);
+  WriteWholeFile(dir + "/exif-orientation6.jpg", plain.substr(0, 2) + exif + plain.substr(2));
+  ++count;
   std::printf("%d seeds in %s\n", count, dir.c_str());
   return 0;
 }

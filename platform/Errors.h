@@ -32,6 +32,24 @@ inline constexpr std::string_view kFileReadError = "Datei \"%s\" kann nicht gele
 inline constexpr std::string_view kResourceNotFound = "Ressource %s wurde nicht gefunden";
 inline constexpr std::string_view kJpegError = "JPEG-Fehler #%d";
 inline constexpr std::string_view kPictureNotShown = "Bild \"%s\" wird nicht angezeigt: %s";
+inline constexpr std::string_view kPhotoTooLarge = "%s × %s Pixel sind zu viele zum Lesen";
+inline constexpr std::string_view kNoDecoder = "kein Leser für dieses Bildformat";
+inline constexpr std::string_view kFolderUnusable =
+    "Bilderordner \"%s\" ist nicht lesbar: die eingebauten Bilder werden gezeigt.";
+inline constexpr std::string_view kFolderEmpty =
+    "Bilderordner \"%s\" enthält keine Bilder, die gezeigt werden können: die eingebauten "
+    "Bilder werden gezeigt.";
+inline constexpr std::string_view kFolderNotText =
+    "%s ist kein Text: die eingebauten Bilder werden gezeigt.";
+inline constexpr std::string_view kFolderBack = "Bilderordner \"%s\" ist wieder da.";
+// The settings dialog's picture folder: the two choices, the chooser's title, and what is said
+// under the field about a folder that cannot be used.
+inline constexpr std::string_view kPicturesBuiltIn = "Die mitgelieferten Bilder";
+inline constexpr std::string_view kPicturesFromFolder = "Die Bilder eines Ordners";
+inline constexpr std::string_view kChooseFolderTitle = "Bilderordner wählen";
+inline constexpr std::string_view kFolderNotGiven = "Bitte einen Ordner angeben.";
+inline constexpr std::string_view kFolderMissing = "Diesen Ordner gibt es nicht.";
+inline constexpr std::string_view kFolderNotReadable = "Dieser Ordner kann nicht gelesen werden.";
 inline constexpr std::string_view kPageNotShown = "Seite wird nicht angezeigt: %s";
 inline constexpr std::string_view kTempFolderUnusable =
     "Temp-Ordner \"%s\" ist nicht verwendbar. %s";

@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/AsciiCase.h"
@@ -34,6 +35,22 @@ bool CreateFolders(const std::string& folder, std::string* why);
 
 // The names of the entries of folder, "." and ".." left out; empty when it cannot be read.
 std::vector<std::string> FolderEntries(const std::string& folder);
+
+// One entry of a folder as the picture walk sees it: a link is followed and described by what it
+// names; device and inode identify a folder, so that a link loop is noticed.
+struct FolderItem {
+  enum class Kind { kFile, kFolder, kOther };
+  std::string name;
+  Kind kind = Kind::kOther;
+  uint64_t device = 0, inode = 0;
+};
+
+// The entries of folder ("." and ".." left out), nullopt when it cannot be opened or read. An
+// entry whose target cannot be examined (a dangling link, no permission) is kOther.
+std::optional<std::vector<FolderItem>> ReadFolderItems(const std::string& folder);
+
+// The device and inode of the folder at path (links followed); nullopt when it is no folder.
+std::optional<std::pair<uint64_t, uint64_t>> FolderIdentity(const std::string& path);
 
 // Whether anything (a link too) is at path.
 bool PathExists(const std::string& path);

@@ -269,6 +269,11 @@ void TVazuror::FormActivate() {
     Journal().RecordFile(FPictureFile);
     Journal().RecordFile(FPageFile);
     FTransitionMeta = TransitionMeta(FEffect);
+    // The folder's walk and the first photo's decode run while the blank page shows.
+    if (!FPhotos) {
+      if (const auto folder = ReadPictureFolder()) FPhotos = std::make_unique<PhotoSource>(*folder);
+    }
+    if (FPhotos) FPhotos->Prepare(std::max(1, Width()), std::max(1, Height()));
     WritePage(BuildBlankPage(FTransitionMeta));
     TraceStartup("first page written");
     WebBrowser1.Navigate(FPageFile);
@@ -301,6 +306,25 @@ void TVazuror::Timer1Timer() {
 }
 
 void TVazuror::ShowNextPicture() {
+  // A window of no size (no output active) still gets a page the view can lay out.
+  const int width = std::max(1, Width());
+  const int height = std::max(1, Height());
+  if (FPhotos) {
+    PhotoSource::Photo photo;
+    switch (FPhotos->Take(photo)) {
+      case PhotoSource::Status::kPreparing:
+        return;  // the count stays out: the next tick looks again
+      case PhotoSource::Status::kReady:
+        FTicksLeft = Random(kTicksBetweenPicturesSpread) + kTicksBetweenPicturesMin;
+        WriteWholeFile(FPictureFile, photo.jpeg);
+        ShowPage(photo.width, photo.height);
+        FPhotos->Prepare(width, height);
+        return;
+      case PhotoSource::Status::kNone:
+        FPhotos->Prepare(width, height);  // looks at the folder again meanwhile
+        break;
+    }
+  }
   ++FSlideIndex;
   if (FSlideIndex >= static_cast<int32_t>(ListBox1.Items.size())) {
     FSlideIndex = 0;
@@ -311,9 +335,11 @@ void TVazuror::ShowNextPicture() {
   const int32_t picture = StrToInt(ListBox1.Items.at(static_cast<size_t>(FSlideIndex)));
   Image1.LoadFromResource(kFirstSlideId + picture);
   Image1.Picture.SaveToFile(FPictureFile);
-  const int picture_width = Image1.Width;
-  const int picture_height = Image1.Height;
-  // A window of no size (no output active) still gets a page the view can lay out.
+  ShowPage(Image1.Width, Image1.Height);
+}
+
+// The slide page of the picture just written, and the view sent there.
+void TVazuror::ShowPage(int picture_width, int picture_height) {
   const int width = std::max(1, Width());
   const int height = std::max(1, Height());
   const std::string_view fit = FitAttribute(width, height, picture_width, picture_height);

@@ -10,6 +10,7 @@
 
 #include "pictures/JpegImage.h"
 #include "platform/Forms.h"
+#include "show/PhotoSource.h"
 #include "show/RecoveryJournal.h"
 
 namespace brelinde {
@@ -89,6 +90,7 @@ class TVazuror : public TForm {
   void InstallFilter();
   void PlaceBrowser();
   void ShowNextPicture();
+  void ShowPage(int picture_width, int picture_height);
   void WritePage(const std::string& page);
 
   // Set by FinishShow: from then on nothing writes a file or shows a page.
@@ -98,6 +100,8 @@ class TVazuror : public TForm {
   // Set once the window has its place (full screen, or its host's rectangle).
   bool FPlaced = false;
   std::unique_ptr<TRecoveryJournal> FJournal;
+  // The photos of the user's picture folder; nullptr when the built-in pictures are shown.
+  std::unique_ptr<PhotoSource> FPhotos;
   // The files of earlier activations of this show, deleted with the current pair at the end.
   std::vector<std::string> FEarlierFiles;
 };

@@ -141,6 +141,40 @@ std::vector<std::string> FolderEntries(const std::string& folder) {
   return names;
 }
 
+std::optional<std::vector<FolderItem>> ReadFolderItems(const std::string& folder) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return std::nullopt;
+  std::vector<FolderItem> items;
+  errno = 0;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string_view name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    FolderItem item;
+    item.name = std::string(name);
+    struct stat st {};
+    // fstatat follows a link, so a link to a folder is walked as a folder (once: by its inode).
+    if (::fstatat(::dirfd(dir), entry->d_name, &st, 0) == 0) {
+      item.kind = S_ISDIR(st.st_mode)   ? FolderItem::Kind::kFolder
+                  : S_ISREG(st.st_mode) ? FolderItem::Kind::kFile
+                                        : FolderItem::Kind::kOther;
+      item.device = static_cast<uint64_t>(st.st_dev);
+      item.inode = static_cast<uint64_t>(st.st_ino);
+    }
+    items.push_back(std::move(item));
+    errno = 0;
+  }
+  const bool failed = errno != 0;
+  ::closedir(dir);
+  if (failed) return std::nullopt;
+  return items;
+}
+
+std::optional<std::pair<uint64_t, uint64_t>> FolderIdentity(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;
+  return std::pair{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+}
+
 bool PathExists(const std::string& path) {
   struct stat st {};
   return ::lstat(path.c_str(), &st) == 0;

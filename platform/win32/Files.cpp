@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/Errors.h"
+#include "platform/PhotoCatalogue.h"
 #include "platform/win32/Win32System.h"
 
 namespace brelinde {
@@ -140,6 +141,18 @@ std::vector<std::string> FolderEntries(const std::string& folder) {
   FindClose(find);
   return names;
 }
+
+// The picture folder on Windows comes with its own issue: until then no folder is readable, and
+// the show keeps to its built-in pictures.
+std::optional<std::vector<FolderItem>> ReadFolderItems(const std::string&) { return std::nullopt; }
+
+std::optional<std::pair<uint64_t, uint64_t>> FolderIdentity(const std::string&) {
+  return std::nullopt;
+}
+
+std::optional<PhotoCatalogue> LoadPhotoCatalogue(const std::string&) { return std::nullopt; }
+
+bool SavePhotoCatalogue(const std::string&, const PhotoCatalogue&) { return false; }
 
 bool PathExists(const std::string& path) {
   return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;

@@ -5,11 +5,14 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFile>
+#include <QFileDialog>
 #include <QFont>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QImage>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPixmap>
 #include <QPointer>
 #include <QScreen>
@@ -30,6 +33,7 @@
 #include "config/ConfigForm.h"
 #include "config/DialogPlacement.h"
 #include "pictures/JpegDecode.h"
+#include "platform/Errors.h"
 #include "shells/qt/DialogControls.h"
 #include "shells/qt/X11Windows.h"
 #include "ui_Config.h"
@@ -137,6 +141,15 @@ void TConfigDialog::ConnectHandlers() {
     else
       connect(Control<QAbstractButton>(control), &QAbstractButton::clicked, this, click);
   }
+  // What the user picks or types; the changes TConfig makes itself are not passed on.
+  for (const form::TControlPlacement& placement : form::Controls()) {
+    const std::string control(placement.name);
+    const auto changed = [this, control] { config_->Changed(control); };
+    if (placement.kind == form::TControlKind::ComboBox)
+      connect(Control<QComboBox>(control), &QComboBox::activated, this, changed);
+    else if (placement.kind == form::TControlKind::Edit)
+      connect(Control<QLineEdit>(control), &QLineEdit::textEdited, this, changed);
+  }
 }
 
 // The owner may be another client's window: the dialog becomes its transient, which the window
@@ -220,6 +233,23 @@ void TConfigDialog::SetLines(const std::string& memo, const std::vector<std::str
 
 void TConfigDialog::SetPicture(const std::string& image, const DecodedImage& picture) {
   Control<TImage>(image)->SetPicture(ToPixmap(picture));
+}
+
+std::string TConfigDialog::Text(const std::string& edit) const {
+  return Control<QLineEdit>(edit)->text().toStdString();
+}
+
+void TConfigDialog::SetText(const std::string& edit, const std::string& text) {
+  Control<QLineEdit>(edit)->setText(ToQString(text));
+}
+
+// A folder's name is bytes: it goes to and from the chooser in the file system's encoding.
+std::optional<std::string> TConfigDialog::ChooseFolder(const std::string& start) {
+  const QString chosen =
+      QFileDialog::getExistingDirectory(this, ToQString(std::string(msg::kChooseFolderTitle)),
+                                        QFile::decodeName(QByteArray::fromStdString(start)));
+  if (chosen.isEmpty()) return std::nullopt;
+  return QFile::encodeName(chosen).toStdString();
 }
 
 // The named control that holds the focus, or holds the part of it that does (the tab bar of the

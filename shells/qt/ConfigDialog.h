@@ -5,6 +5,8 @@
 
 #include <QDialog>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "config/DialogWindow.h"
 
@@ -41,6 +43,9 @@ class TConfigDialog : public QDialog, public TDialogWindow {
   void SetActivePage(const std::string& pages, const std::string& page) override;
   void SetLines(const std::string& memo, const std::vector<std::string>& lines) override;
   void SetPicture(const std::string& image, const DecodedImage& picture) override;
+  std::string Text(const std::string& edit) const override;
+  void SetText(const std::string& edit, const std::string& text) override;
+  std::optional<std::string> ChooseFolder(const std::string& start) override;
   std::string FocusedControl() const override;
   void Close() override { close(); }
 

@@ -15,6 +15,7 @@
 #include "shells/qt/Application.h"
 #include "shells/qt/MirrorWindow.h"
 #include "shells/qt/PageView.h"
+#include "shells/qt/PhotoDecoder.h"
 #include "shells/qt/ShowWindow.h"
 #include "shells/wayland/StopSignals.h"
 #include "show/ShowRun.h"
@@ -91,6 +92,7 @@ class QtShowHost final : public ShowHost {
       app_ = std::make_unique<TApplication>();
     }
     TraceStartup("toolkit");
+    InstallPhotoDecoder();
     window_ = std::make_unique<TShowWindow>();
     TraceStartup("window");
     window_->SetCursorHidden(RunMode == rmSaver);

@@ -9,6 +9,7 @@
 #include "protocol/ScreenSaver.h"
 #include "protocol/StartUp.h"
 #include "shells/qt/Application.h"
+#include "shells/qt/PhotoDecoder.h"
 #include "shells/qt/ShowWindow.h"
 #include "shells/qt/StartConfig.h"
 #include "shells/wayland/StartLayerShow.h"
@@ -36,12 +37,13 @@ void RequireX11ForPreview() {
   std::exit(1);
 }
 
-// What the Wayland show takes from this shell: the application object, the error boxes, and the
-// show itself for a compositor without layer-shell.
+// What the Wayland show takes from this shell: the application object (with the photo decoder),
+// the error boxes, and the show itself for a compositor without layer-shell.
 brelinde::wayland::ToolkitShell WaylandToolkit() {
   brelinde::wayland::ToolkitShell toolkit;
   toolkit.start_show = brelinde::StartShow;
   toolkit.make_application = []() -> std::shared_ptr<void> {
+    brelinde::InstallPhotoDecoder();
     if (QApplication::instance()) return nullptr;
     return std::make_shared<brelinde::TApplication>();
   };

@@ -73,13 +73,14 @@ constexpr ControlStyle kControlStyles[] = {
     {TControlKind::Memo, WC_EDITW,
      kChild | WS_CLIPSIBLINGS | ES_MULTILINE | ES_CENTER | ES_READONLY | ES_NOHIDESEL, 0, false},
     {TControlKind::Shape, kPictureClass, kChild | WS_CLIPSIBLINGS, 0, true},
+    {TControlKind::Edit, WC_EDITW, kChild | WS_TABSTOP | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, false},
 };
 
 constexpr bool InKindOrder() {
   for (size_t i = 0; i < std::size(kControlStyles); ++i) {
     if (static_cast<size_t>(kControlStyles[i].kind) != i) return false;
   }
-  return std::size(kControlStyles) == static_cast<size_t>(TControlKind::Shape) + 1;
+  return std::size(kControlStyles) == static_cast<size_t>(TControlKind::Edit) + 1;
 }
 static_assert(InKindOrder(), "one row per control kind, in the order of TControlKind");
 
@@ -450,11 +451,15 @@ void TWin32ConfigDialog::ApplyState() {
   for (const Control& control : controls_) {
     switch (control.place->kind) {
       case TControlKind::ComboBox: {
-        const int index = item_index_;  // SetItems clears it
-        SetItems(std::string(control.place->name), items_);
+        const int index = control.item_index;  // SetItems clears it
+        const std::vector<std::string> items = control.items;
+        SetItems(std::string(control.place->name), items);
         SetItemIndex(std::string(control.place->name), index);
         break;
       }
+      case TControlKind::Edit:
+        SetText(std::string(control.place->name), control.text);
+        break;
       case TControlKind::Memo:
         SetLines(std::string(control.place->name), lines_);
         break;
@@ -550,9 +555,9 @@ void TWin32ConfigDialog::SetCaption(const std::string& control, const std::strin
 }
 
 void TWin32ConfigDialog::SetItems(const std::string& list, const std::vector<std::string>& items) {
-  const Control& combo = Find(list, TControlKind::ComboBox);
-  items_ = items;
-  item_index_ = -1;
+  Control& combo = Find(list, TControlKind::ComboBox);
+  combo.items = items;
+  combo.item_index = -1;
   if (!combo.hwnd) return;
   SendMessageW(combo.hwnd, CB_RESETCONTENT, 0, 0);
   for (const std::string& item : items) {
@@ -564,14 +569,14 @@ void TWin32ConfigDialog::SetItems(const std::string& list, const std::vector<std
 
 int TWin32ConfigDialog::ItemIndex(const std::string& list) const {
   const Control& combo = Find(list, TControlKind::ComboBox);
-  if (!combo.hwnd) return item_index_;
+  if (!combo.hwnd) return combo.item_index;
   const LRESULT index = SendMessageW(combo.hwnd, CB_GETCURSEL, 0, 0);
   return index == CB_ERR ? -1 : static_cast<int>(index);
 }
 
 void TWin32ConfigDialog::SetItemIndex(const std::string& list, int index) {
-  const Control& combo = Find(list, TControlKind::ComboBox);
-  item_index_ = index;
+  Control& combo = Find(list, TControlKind::ComboBox);
+  combo.item_index = index;
   if (combo.hwnd) SendMessageW(combo.hwnd, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
 }
 
@@ -612,6 +617,26 @@ void TWin32ConfigDialog::SetLines(const std::string& memo, const std::vector<std
 
 void TWin32ConfigDialog::SetPicture(const std::string& image, const DecodedImage& picture) {
   SetBitmap(Find(image, TControlKind::Image), ToBitmap(picture));
+}
+
+std::string TWin32ConfigDialog::Text(const std::string& edit) const {
+  const Control& field = Find(edit, TControlKind::Edit);
+  if (!field.hwnd) return field.text;
+  std::wstring text(static_cast<size_t>(GetWindowTextLengthW(field.hwnd)) + 1, L'\0');
+  text.resize(
+      static_cast<size_t>(GetWindowTextW(field.hwnd, text.data(), static_cast<int>(text.size()))));
+  return Narrow(text);
+}
+
+void TWin32ConfigDialog::SetText(const std::string& edit, const std::string& text) {
+  Control& field = Find(edit, TControlKind::Edit);
+  field.text = text;
+  if (field.hwnd) SetWindowTextW(field.hwnd, Widen(text).c_str());
+}
+
+// The folder chooser comes with the Windows picture folder; until then the field is typed into.
+std::optional<std::string> TWin32ConfigDialog::ChooseFolder(const std::string&) {
+  return std::nullopt;
 }
 
 std::string TWin32ConfigDialog::FocusedControl() const {
@@ -837,6 +862,12 @@ LRESULT TWin32ConfigDialog::Receive(Control& control, HWND hwnd, UINT msg, WPARA
           (from->place->kind == TControlKind::Button ||
            from->place->kind == TControlKind::StaticText)) {
         config_->Click(from->place->name);
+      }
+      // The user picked an entry of a list or changed an edit's text.
+      if (from && config_ &&
+          ((from->place->kind == TControlKind::ComboBox && HIWORD(wparam) == CBN_SELCHANGE) ||
+           (from->place->kind == TControlKind::Edit && HIWORD(wparam) == EN_CHANGE))) {
+        config_->Changed(from->place->name);
       }
       return 0;
     }

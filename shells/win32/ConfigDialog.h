@@ -14,6 +14,7 @@
 #include <exception>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,9 @@ class TWin32ConfigDialog : public TDialogWindow {
   void SetLines(const std::string& memo, const std::vector<std::string>& lines) override;
   void SetPicture(const std::string& image, const DecodedImage& picture) override;
   std::string FocusedControl() const override;
+  std::string Text(const std::string& edit) const override;
+  void SetText(const std::string& edit, const std::string& text) override;
+  std::optional<std::string> ChooseFolder(const std::string& start) override;
   void Close() override;
 
   // One control of the table and its window.
@@ -65,6 +69,10 @@ class TWin32ConfigDialog : public TDialogWindow {
     HBITMAP picture = nullptr;
     int picture_width = 0, picture_height = 0;
     bool pressed = false;  // an image: the left button went down on it
+    // A list's entries and selection, an edit's text: what TConfig set before the window existed.
+    std::vector<std::string> items;
+    int item_index = -1;
+    std::string text;
 
     LRESULT Receive(HWND window, UINT msg, WPARAM wparam, LPARAM lparam) {
       return dialog->Receive(*this, window, msg, wparam, lparam);
@@ -107,9 +115,7 @@ class TWin32ConfigDialog : public TDialogWindow {
   HFONT underlined_font_ = nullptr;
   std::map<int32_t, HBRUSH> brushes_;
   RECT page_area_{};  // the page control's display area, in the form's client coordinates
-  // What TConfig sets before the window exists.
-  std::vector<std::string> items_;
-  int item_index_ = -1;
+  // What TConfig sets before the window exists (a list's and an edit's live in its Control).
   std::vector<std::string> lines_;
   std::string caption_;
   std::string active_page_;

@@ -1,12 +1,19 @@
 // The settings dialog's logic driven through a fake window that needs no toolkit: creation,
-// loading and saving, OK, Abbrechen, Enter and Escape, the links, the host window and the failure
-// paths; and the placement table that Config.ui is turned into. The fake knows the controls from
-// that table, so a name or a kind the logic gets wrong fails here, in every shell's build.
+// loading and saving, the picture folder (real folders), OK, Abbrechen, Enter and Escape, the
+// links, the host window and the failure paths; and the placement table that Config.ui is turned
+// into. The fake knows the controls from that table, so a name or a kind the logic gets wrong fails
+// here, in every shell's build.
 #include "config/ConfigForm.h"
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <optional>
@@ -24,6 +31,7 @@
 #include "protocol/ScreenSaver.h"
 #include "tests/support/FakeSystem.h"
 #include "tests/support/RecordingHive.h"
+#include "tests/support/TestFolders.h"
 
 namespace brelinde {
 namespace {
@@ -63,6 +71,9 @@ class FakeDialogWindow : public TDialogWindow {
   std::map<std::string, std::string> active_pages;
   std::map<std::string, std::vector<std::string>> lines;
   std::map<std::string, std::pair<int, int>> picture_sizes;
+  std::map<std::string, std::string> texts;
+  std::optional<std::string> chooser_answer;  // what the folder chooser gives back
+  std::vector<std::string> chooser_starts;
   std::string focused;
   int closes = 0;
 
@@ -111,6 +122,19 @@ class FakeDialogWindow : public TDialogWindow {
     Expect(image, {TControlKind::Image});
     picture_sizes[image] = {picture.width, picture.height};
   }
+  std::string Text(const std::string& edit) const override {
+    Expect(edit, {TControlKind::Edit});
+    const auto found = texts.find(edit);
+    return found == texts.end() ? std::string() : found->second;
+  }
+  void SetText(const std::string& edit, const std::string& text) override {
+    Expect(edit, {TControlKind::Edit});
+    texts[edit] = text;
+  }
+  std::optional<std::string> ChooseFolder(const std::string& start) override {
+    chooser_starts.push_back(start);
+    return chooser_answer;
+  }
   std::string FocusedControl() const override { return focused; }
   void Close() override {
     ++closes;
@@ -151,13 +175,21 @@ class ConfigFormTest : public ::testing::Test {
     hive_.CreateKey(std::string(kSettingsKey));
     hive_.SetValue(std::string(kSettingsKey), name, value);
   }
+  void StoreFolder(uint32_t type, const std::string& text) {
+    Store("PictureFolder", {type, text + '\0'});
+  }
   void StoreInteger(const std::string& name, int32_t value) {
     Store(name, {REG_DWORD, DwordBytes(static_cast<uint32_t>(value))});
   }
-  // "23" for a REG_DWORD, "type N" for another type, nullopt when absent.
+  // "23" for a REG_DWORD, "sz TEXT" or "expand_sz TEXT" for a string, "type N" for another
+  // type, nullopt when absent.
   std::optional<std::string> Stored(const std::string& name) {
     const auto value = hive_.GetValue(std::string(kSettingsKey), name);
     if (!value) return std::nullopt;
+    if (value->type == REG_SZ || value->type == REG_EXPAND_SZ) {
+      return (value->type == REG_SZ ? "sz " : "expand_sz ") +
+             value->data.substr(0, value->data.find('\0'));
+    }
     if (value->type != REG_DWORD) return "type " + std::to_string(value->type);
     return std::to_string(static_cast<int32_t>(DwordBits(value->data)));
   }
@@ -450,16 +482,188 @@ TEST_F(ConfigFormTest, AHostThatCannotOwnTheDialogStopsTheCreationAndKeepsItsInp
   }
 }
 
+// ---- The picture folder -----------------------------------------------------------------------
+// Off the Windows build until its shell reads folders.
+#ifndef _WIN32
+
+class PictureFolderFormTest : public ConfigFormTest {
+ protected:
+  void SetUp() override {
+    ConfigFormTest::SetUp();
+    std::filesystem::create_directory(home_.Path() + "/Bilder");
+    std::filesystem::create_directory(home_.Path() + "/Bilder/Urlaub");
+    std::ofstream(home_.Path() + "/datei.jpg") << "no folder";
+  }
+
+  std::string Home() const { return home_.Path(); }
+  int Choice() { return window_.item_index["comboBilder"]; }
+  std::string Message() { return window_.captions["textOrdner"]; }
+  void Type(TConfig& config, const std::string& text) {
+    window_.texts["editOrdner"] = text;
+    config.Changed("editOrdner");
+  }
+
+  test_support::TempFolder home_;
+  test_support::ScopedEnv home_variable_{"HOME", home_.Path()};
+};
+
+TEST_F(PictureFolderFormTest, TheStoredFolderIsShownWithItsChoiceAndAGoneFolderIsSaidAtOnce) {
+  struct Case {
+    std::optional<std::pair<uint32_t, std::string>> stored;  // type and text, under the home
+    int choice;
+    std::string text;
+    std::string_view message;
+  };
+  const std::string home = Home();
+  const Case cases[] = {
+      {std::nullopt, 0, "", ""},
+      {std::make_pair(REG_SZ, std::string()), 0, "", ""},
+      {std::make_pair(REG_SZ, home + "/Bilder"), 1, home + "/Bilder", ""},
+      {std::make_pair(REG_EXPAND_SZ, std::string("~/Bilder/Urlaub")), 1, "~/Bilder/Urlaub", ""},
+      {std::make_pair(REG_EXPAND_SZ, std::string("$HOME/Bilder")), 1, "$HOME/Bilder", ""},
+      // The dialog reads "~" as the home whatever the type; its OK stores the text expandable.
+      {std::make_pair(REG_SZ, std::string("~/Bilder")), 1, "~/Bilder", ""},
+      {std::make_pair(REG_SZ, home + "/weg"), 1, home + "/weg", msg::kFolderMissing},
+      {std::make_pair(REG_SZ, home + "/datei.jpg"), 1, home + "/datei.jpg", msg::kFolderMissing},
+      {std::make_pair(REG_DWORD, std::string("abc")), 0, "", ""},  // no text: the built-in ones
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stored ? c.stored->second : "(none)");
+    hive_ = test_support::RecordingHive();
+    window_.captions["textOrdner"] = "?";
+    if (c.stored) StoreFolder(c.stored->first, c.stored->second);
+    auto config = Open();
+    EXPECT_EQ(window_.items["comboBilder"],
+              (std::vector<std::string>{"Die mitgelieferten Bilder", "Die Bilder eines Ordners"}));
+    EXPECT_EQ(Choice(), c.choice);
+    EXPECT_EQ(window_.texts["editOrdner"], c.text);
+    EXPECT_EQ(Message(), c.message);
+    EXPECT_TRUE(hive_.writes.empty());
+  }
+  EXPECT_TRUE(errors_.empty());
+}
+
+TEST_F(PictureFolderFormTest, OkStoresAFolderThatCanBeReadAndKeepsTheDialogOpenOverOneThatCannot) {
+  struct Case {
+    std::optional<std::string> stored_before;  // a REG_SZ
+    int choice;
+    std::string text;
+    std::vector<std::string> writes;  // empty: OK stored nothing and did not close
+    std::optional<std::string> stored_after;
+    std::string_view message;
+  };
+  const std::string home = Home();
+  const Case cases[] = {
+      {std::nullopt, 0, "", {"Effect"}, std::nullopt, ""},
+      {std::nullopt, 0, home + "/weg", {"Effect"}, std::nullopt, ""},  // built-in: text unused
+      {home + "/Bilder", 0, home + "/Bilder", {"Effect", "PictureFolder"}, "sz ", ""},
+      {std::nullopt,
+       1,
+       home + "/Bilder",
+       {"Effect", "PictureFolder"},
+       "sz " + home + "/Bilder",
+       ""},
+      {home + "/Bilder",
+       1,
+       "~/Bilder/Urlaub",
+       {"Effect", "PictureFolder"},
+       "expand_sz ~/Bilder/Urlaub",
+       ""},
+      {std::nullopt,
+       1,
+       "${HOME}/Bilder",
+       {"Effect", "PictureFolder"},
+       "expand_sz ${HOME}/Bilder",
+       ""},
+      {std::nullopt, 1, home + "/weg", {}, std::nullopt, msg::kFolderMissing},
+      {home + "/Bilder", 1, "~/weg", {}, "sz " + home + "/Bilder", msg::kFolderMissing},
+      {std::nullopt, 1, home + "/datei.jpg", {}, std::nullopt, msg::kFolderMissing},
+      {std::nullopt, 1, "", {}, std::nullopt, msg::kFolderNotGiven},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.choice) + " " + c.text);
+    hive_ = test_support::RecordingHive();
+    window_.closes = 0;
+    if (c.stored_before) StoreFolder(REG_SZ, *c.stored_before);
+    auto config = Open();
+    window_.active_pages["PageControl1"] = "t4";
+    window_.item_index["comboBilder"] = c.choice;
+    window_.texts["editOrdner"] = c.text;
+    config->Click("Button9");
+    EXPECT_EQ(hive_.writes, c.writes);
+    EXPECT_EQ(Stored("PictureFolder"), c.stored_after);
+    EXPECT_EQ(Message(), c.message);
+    EXPECT_EQ(window_.closes, c.writes.empty() ? 0 : 1);
+    // Over a folder that cannot be used, the page with the field comes to the front.
+    EXPECT_EQ(window_.active_pages["PageControl1"], c.writes.empty() ? "t5" : "t4");
+  }
+  EXPECT_TRUE(errors_.empty());
+}
+
+TEST_F(PictureFolderFormTest, AFolderWithoutReadPermissionIsSaidAndNotStored) {
+  if (::geteuid() == 0) GTEST_SKIP() << "the superuser reads every folder";
+  const std::string locked = Home() + "/gesperrt";
+  std::filesystem::create_directory(locked);
+  std::filesystem::permissions(locked, std::filesystem::perms::none);
+  auto config = Open();
+  Type(*config, locked);
+  EXPECT_EQ(Message(), msg::kFolderNotReadable);
+  config->Click("Button9");
+  EXPECT_TRUE(hive_.writes.empty());
+  EXPECT_EQ(window_.closes, 0);
+  std::filesystem::permissions(locked, std::filesystem::perms::owner_all);
+}
+
+TEST_F(PictureFolderFormTest, TypingChoosingAndCancellingTheFolder) {
+  const std::string good = Home() + "/Bilder";
+  auto config = Open();
+  ASSERT_EQ(Choice(), 0);
+
+  // Typing a folder chooses the folder; what is said follows every change.
+  Type(*config, Home() + "/Bild");
+  EXPECT_EQ(Choice(), 1);
+  EXPECT_EQ(Message(), msg::kFolderMissing);
+  Type(*config, good);
+  EXPECT_EQ(Message(), "");
+  Type(*config, "");
+  EXPECT_EQ(Message(), msg::kFolderNotGiven);
+  window_.item_index["comboBilder"] = 0;
+  config->Changed("comboBilder");
+  EXPECT_EQ(Message(), "") << "the built-in pictures need no folder";
+
+  // The chooser opens at the folder typed, expanded as the show expands it; cancelling it changes
+  // nothing, a folder picked is taken and chosen.
+  window_.texts["editOrdner"] = "~/Bilder";
+  window_.chooser_answer = std::nullopt;
+  config->Click("buttonOrdner");
+  EXPECT_EQ(window_.chooser_starts, std::vector<std::string>{good});
+  EXPECT_EQ(window_.texts["editOrdner"], "~/Bilder");
+  EXPECT_EQ(Choice(), 0);
+  window_.chooser_answer = good + "/Urlaub";
+  config->Click("buttonOrdner");
+  EXPECT_EQ(window_.texts["editOrdner"], good + "/Urlaub");
+  EXPECT_EQ(Choice(), 1);
+  EXPECT_EQ(Message(), "");
+
+  // Abbrechen stores nothing of it.
+  config->Click("Button10");
+  EXPECT_EQ(window_.closes, 1);
+  EXPECT_TRUE(hive_.writes.empty());
+  EXPECT_TRUE(errors_.empty());
+}
+#endif  // _WIN32
+
 // ---- The placement table made from Config.ui ---------------------------------------------------
 
 TEST(DialogPlacement, HoldsEveryControlOfTheFormOnceInsideItsParent) {
   const std::set<std::string_view> expected = {
-      "Config",  "PageControl1", "t1",          "Panel1",      "Button10",    "Button9",
-      "t2",      "t3",           "AboutShape4", "StaticText5", "Memo1",       "Image2",
-      "Image3",  "Image4",       "Image5",      "Image6",      "Image7",      "Image8",
-      "Image9",  "StaticText1",  "Image10",     "t4",          "Image13",     "Image12",
-      "Image11", "Image14",      "Button1",     "GroupBox4",   "comboEffekt", "GroupBox10",
-      "Image1",
+      "Config",     "PageControl1", "t1",          "Panel1",      "Button10",    "Button9",
+      "t2",         "t3",           "AboutShape4", "StaticText5", "Memo1",       "Image2",
+      "Image3",     "Image4",       "Image5",      "Image6",      "Image7",      "Image8",
+      "Image9",     "StaticText1",  "Image10",     "t4",          "Image13",     "Image12",
+      "Image11",    "Image14",      "Button1",     "GroupBox4",   "comboEffekt", "GroupBox10",
+      "Image1",     "t5",           "GroupBox11",  "comboBilder", "editOrdner",  "buttonOrdner",
+      "textOrdner",
   };
   std::set<std::string_view> seen;
   std::vector<std::string_view> pages;
@@ -485,7 +689,8 @@ TEST(DialogPlacement, HoldsEveryControlOfTheFormOnceInsideItsParent) {
     EXPECT_LE(control.top + control.height, parent->height);
   }
   EXPECT_EQ(seen, expected);
-  EXPECT_EQ(pages, (std::vector<std::string_view>{"t1", "t2", "t3", "t4"}));
+  EXPECT_EQ(pages, (std::vector<std::string_view>{"t1", "t2", "t3", "t4", "t5"}));
+  EXPECT_EQ(Placement("editOrdner")->kind, TControlKind::Edit);
 
   const form::TControlPlacement& dialog = form::Controls().front();
   EXPECT_EQ(dialog.name, "Config");

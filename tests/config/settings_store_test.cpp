@@ -110,6 +110,44 @@ TEST_F(SettingsStoreTest, KeyThatCannotBeMadeReadsTheDefaultAndFailsTheFirstWrit
 }
 #endif
 
+TEST_F(SettingsStoreTest, PictureFolderFromTheRunTheStoreOrTheHost) {
+  using test_support::ScopedEnv;
+  ScopedEnv home("HOME", "/home/anna"), pics("PICS", "/srv/bilder");
+  ScopedEnv run_only(kRunOnlyFolderVariable, std::nullopt), host(kHostFolderVariable, std::nullopt);
+  struct Case {
+    const char* what;
+    std::optional<RegValue> stored;
+    const char* run_only;
+    const char* host;
+    std::optional<std::string> folder;
+  };
+  const Case cases[] = {
+      {"nothing set: the built-in pictures", std::nullopt, nullptr, nullptr, std::nullopt},
+      {"REG_SZ as it is", RegValue{REG_SZ, "~/$PICS\0"s}, nullptr, nullptr, "~/$PICS"},
+      {"REG_EXPAND_SZ expanded", RegValue{REG_EXPAND_SZ, "~/${PICS}/x\0"s}, nullptr, nullptr,
+       "/home/anna//srv/bilder/x"},
+      {"empty text: none", RegValue{REG_SZ, "\0"s}, nullptr, nullptr, std::nullopt},
+      {"a number is no folder", RegValue{REG_DWORD, "\1\0\0\0"s}, nullptr, nullptr, std::nullopt},
+      {"the run's folder first", RegValue{REG_SZ, "/stored\0"s}, "/run", "/host", "/run"},
+      {"the stored one before the host's", RegValue{REG_SZ, "/stored\0"s}, "", "/host", "/stored"},
+      {"the host's when none of ours", std::nullopt, nullptr, "/host", "/host"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    {
+      const auto hive = HiveFile();
+      ASSERT_TRUE(hive->CreateKey(kKey));
+      hive->DeleteValue(kKey, std::string(kPictureFolderValue));
+      if (c.stored) {
+        ASSERT_TRUE(hive->SetValue(kKey, std::string(kPictureFolderValue), *c.stored));
+      }
+    }
+    c.run_only ? run_only.Set(c.run_only) : run_only.Unset();
+    c.host ? host.Set(c.host) : host.Unset();
+    EXPECT_EQ(ReadPictureFolder(), c.folder);
+  }
+}
+
 TEST(SettingsStore, RunOnlyEffectTakesOnlyAnIndexOfTheList) {
   const struct {
     std::optional<std::string> text;

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # The settings dialog of the real program on a real X display (its own Xvfb): the window as the
-# window system sees it, real key presses and clicks, the exit code, and what lands in the hive.
+# window system sees it, real key presses and clicks, the exit code, and what lands in the hive
+# (brelinde-reg shows the picture folder as a user would look it up).
 # check() evaluates its expression later, so the expressions are single-quoted; end_all runs from
 # the trap.
 # shellcheck disable=SC2016,SC2317
 set -u
 BIN=$1
+REG=$2
 . "$(dirname "$0")/show_lib.sh"
 host_pid=""
 pid=""
@@ -22,6 +24,7 @@ check() { if ! eval "$1"; then fail "$2"; fi; }
 start_xvfb 1280x1024
 export QT_QPA_PLATFORM=xcb
 key='Software\Kaltvor\Kaltvor - Brelinde'
+reg_key="HKCU\\$key"
 
 # The values of the settings key, one "name=type:value" a line, sorted.
 stored() {
@@ -115,5 +118,80 @@ check '[ -n "$box" ]' "no start-up error box"
 ended
 check '[ "$code" = 1 ]' "a missing owner exited $code"
 check 'grep -qF "Das Fenster 2147483000 existiert nicht." "$WORK/err"' "no window error: $(cat "$WORK/err")"
+
+# 5. The picture folder on its own page: typed and stored with OK, as brelinde-reg shows it.
+pictures="$WORK/Meine Bilder"
+mkdir -p "$pictures/Urlaub"
+# folder_stored: the stored picture folder as brelinde-reg lists it ("REG_SZ <folder>").
+folder_stored() {
+  "$REG" query "$reg_key" /v PictureFolder 2>/dev/null | sed -n 's/^ *PictureFolder *\(REG_[A-Z_]*\) *\(.*\)$/\1 \2/p'
+}
+# red_pixels: how much of the dialog is the red of the sentence under the folder's field.
+red_pixels() {
+  import -window "$dialog" "$WORK/dialog.png" 2>/dev/null
+  convert "$WORK/dialog.png" -fuzz 20% -fill black +opaque '#C00000' -fill white -opaque '#C00000' \
+    -colorspace gray -format '%[fx:round(mean*w*h)]' info:
+}
+chooser_gone() { ! xdotool search --onlyvisible --name '^Bilderordner wählen$' >/dev/null; }
+open_pictures_page() {
+  start
+  xdotool windowfocus --sync "$dialog"
+  xdotool mousemove --window "$dialog" 241 18 click 1
+  sleep 0.3
+}
+type_folder() {
+  xdotool mousemove --window "$dialog" 200 93 click 1  # the folder's field
+  xdotool key ctrl+a BackSpace
+  xdotool type --delay 5 "$1"
+  sleep 0.3
+}
+open_pictures_page
+check '[ "$(red_pixels)" -lt 20 ]' "something is said under the empty field with the built-in pictures"
+type_folder "$pictures"
+check '[ "$(red_pixels)" -lt 20 ]' "a folder that is there is said to be wrong"
+xdotool mousemove --window "$dialog" 373 380 click 1  # OK
+ended
+check '[ "$code" = 0 ]' "OK with a folder did not end the program with 0"
+check '[ "$(folder_stored)" = "REG_SZ $pictures" ]' "OK stored the folder as: $(folder_stored)"
+
+# 6. The desktop's folder chooser: the folder picked there is stored with OK.
+open_pictures_page
+xdotool mousemove --window "$dialog" 426 93 click 1  # Wählen...
+chooser=$(timeout 10 xdotool search --sync --onlyvisible --name '^Bilderordner wählen$' | head -n1)
+check '[ -n "$chooser" ]' "no folder chooser"
+if [ -n "$chooser" ]; then
+  xdotool windowfocus --sync "$chooser"
+  sleep 0.3
+  xdotool key ctrl+a
+  xdotool type --delay 5 "$pictures/Urlaub"
+  xdotool key Return
+  wait_until 5 chooser_gone || fail "the folder chooser stayed open"
+fi
+xdotool windowfocus --sync "$dialog"
+xdotool mousemove --window "$dialog" 373 380 click 1  # OK
+ended
+check '[ "$code" = 0 ]' "OK after the chooser did not end the program with 0"
+check '[ "$(folder_stored)" = "REG_SZ $pictures/Urlaub" ]' "the chosen folder was stored as: $(folder_stored)"
+
+# 7. Abbrechen stores nothing of a folder typed.
+open_pictures_page
+type_folder "$pictures"
+xdotool mousemove --window "$dialog" 465 380 click 1  # Abbrechen
+ended
+check '[ "$code" = 0 ]' "Abbrechen did not end the program with 0"
+check '[ "$(folder_stored)" = "REG_SZ $pictures/Urlaub" ]' "Abbrechen changed the stored folder: $(folder_stored)"
+
+# 8. A folder that is not there: said under the field at once, and OK neither stores nor closes.
+open_pictures_page
+type_folder "$WORK/nicht da"
+check '[ "$(red_pixels)" -ge 20 ]' "nothing is said under a folder that is not there"
+xdotool mousemove --window "$dialog" 373 380 click 1  # OK
+sleep 0.5
+ended
+check '[ "$code" = running ]' "OK closed the dialog over a folder that is not there"
+check '[ "$(folder_stored)" = "REG_SZ $pictures/Urlaub" ]' "OK stored a folder that is not there: $(folder_stored)"
+xdotool mousemove --window "$dialog" 465 380 click 1  # Abbrechen
+ended
+check '[ "$code" = 0 ]' "Abbrechen after the missing folder did not end the program with 0"
 
 exit $FAIL

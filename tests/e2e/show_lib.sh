@@ -10,7 +10,7 @@ fail() { echo "FAIL: $*"; FAIL=1; }
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/brelinde-e2e-XXXXXX")
 # Without XDG_RUNTIME_DIR, as on many a desktop, the toolkit makes its runtime folder in TMPDIR: the
 # program must not leave it there (see cleanup). The test tools built on the toolkit get their own.
-export TMPDIR="$WORK/tmp" XDG_CONFIG_HOME="$WORK/config"
+export TMPDIR="$WORK/tmp" XDG_CONFIG_HOME="$WORK/config" XDG_CACHE_HOME="$WORK/cache"
 unset XDG_RUNTIME_DIR
 TOOL_RUNTIME="$WORK/runtime"
 mkdir -p "$TMPDIR" "$XDG_CONFIG_HOME"

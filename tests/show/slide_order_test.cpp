@@ -60,3 +60,42 @@ TEST(ShuffleStrings, MakesNExchangesOfTwoDraws) {
 
 }  // namespace
 }  // namespace brelinde
+
+namespace brelinde {
+namespace {
+
+TEST(PhotoRound, EveryPhotoOnceARoundAndLateFindsJoinIt) {
+  PhotoRound round(7);
+  EXPECT_EQ(round.Next(), std::nullopt);
+  for (size_t i = 0; i < 10; ++i) round.Add(i);
+  std::vector<size_t> shown;
+  for (int i = 0; i < 5; ++i) shown.push_back(*round.Next());
+  for (size_t i = 10; i < 15; ++i) round.Add(i);  // found while the round runs
+  for (int i = 0; i < 10; ++i) shown.push_back(*round.Next());
+  std::vector<size_t> sorted = shown;
+  std::sort(sorted.begin(), sorted.end());
+  std::vector<size_t> all(15);
+  for (size_t i = 0; i < all.size(); ++i) all[i] = i;
+  EXPECT_EQ(sorted, all);
+  // The next rounds: each a shuffle of all 15, every photo once.
+  for (int r = 0; r < 3; ++r) {
+    std::vector<size_t> next;
+    for (int i = 0; i < 15; ++i) next.push_back(*round.Next());
+    EXPECT_NE(next, shown);
+    std::sort(next.begin(), next.end());
+    EXPECT_EQ(next, all);
+  }
+}
+
+TEST(PhotoRound, ADroppedPhotoNeverComesAgain) {
+  PhotoRound round(3);
+  for (size_t i = 0; i < 4; ++i) round.Add(i);
+  round.Drop(2);
+  for (int i = 0; i < 12; ++i) EXPECT_NE(round.Next(), 2u);
+  round.Drop(0), round.Drop(1), round.Drop(3);
+  EXPECT_EQ(round.Next(), std::nullopt);
+  EXPECT_EQ(round.Count(), 0u);
+}
+
+}  // namespace
+}  // namespace brelinde

@@ -80,6 +80,20 @@ HWND FindChild(HWND parent, const wchar_t* window_class) {
   return search.found;
 }
 
+// The transition list: of the dialog's lists the one with more entries than the two choices of
+// pictures.
+BOOL CALLBACK VisitTransitionList(HWND window, LPARAM data) {
+  if (!HasClass(window, L"ComboBox") || SendMessageW(window, CB_GETCOUNT, 0, 0) <= 2) return TRUE;
+  *reinterpret_cast<HWND*>(data) = window;
+  return FALSE;
+}
+
+HWND FindTransitionList(HWND dialog) {
+  HWND found = nullptr;
+  EnumChildWindows(dialog, VisitTransitionList, reinterpret_cast<LPARAM>(&found));
+  return found;
+}
+
 BOOL CALLBACK EndOwner(HWND window, LPARAM) {
   if (!HasClass(window, kDialogClass) && !HasClass(window, kHostClass)) return TRUE;
   DWORD pid = 0;
@@ -119,7 +133,7 @@ int Look() {
   if (HWND tabs = FindChild(dialog, L"SysTabControl32")) {
     std::printf("page %d\n", static_cast<int>(SendMessageW(tabs, 0x130B, 0, 0)));  // TCM_GETCURSEL
   }
-  if (HWND list = FindChild(dialog, L"ComboBox")) {
+  if (HWND list = FindTransitionList(dialog)) {
     std::printf("selection %d\n", static_cast<int>(SendMessageW(list, CB_GETCURSEL, 0, 0)));
     RECT field;
     GetWindowRect(list, &field);
@@ -149,7 +163,7 @@ BOOL CALLBACK PrintControl(HWND window, LPARAM) {
   MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&r), 2);
   const std::string window_class = ClassOf(window);
   std::string text = "\"" + TextOf(window) + "\"";
-  if (window_class == "Edit") {
+  if (window_class == "Edit" && (GetWindowLongW(window, GWL_STYLE) & ES_MULTILINE)) {
     // Where a line starts: EM_LINEINDEX, then EM_POSFROMCHAR (client coordinates, packed).
     const auto line_top = [&](int line) {
       const LRESULT index = SendMessageW(window, EM_LINEINDEX, line, 0);

@@ -49,8 +49,9 @@ Switches may start with / or -, in any case.
 
 Exit codes: 0 done, 1 not found, not written or declined, 2 wrong command line.
 
-Example:
+Examples:
   brelinde-reg add "HKCU\Software\Kaltvor\Kaltvor - Brelinde" /v Effect /t REG_DWORD /d 5 /f
+  brelinde-reg add "HKCU\Software\Kaltvor\Kaltvor - Brelinde" /v PictureFolder /t REG_EXPAND_SZ /d "~/Bilder" /f
 )";
 
 struct Command {

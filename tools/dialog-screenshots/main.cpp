@@ -10,6 +10,8 @@
 #include <QElapsedTimer>
 #include <QFontInfo>
 #include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QScreen>
 #include <QTabWidget>
 #include <QThread>
@@ -18,6 +20,8 @@
 #include <filesystem>
 #include <string>
 
+#include "config/SettingsStore.h"
+#include "platform/Registry.h"
 #include "shells/qt/Application.h"
 #include "shells/qt/ConfigDialog.h"
 
@@ -30,6 +34,16 @@ void Settle(int ms) {
   while (clock.elapsed() < ms) {
     QApplication::processEvents(QEventLoop::AllEvents, 20);
     QThread::msleep(10);
+  }
+}
+
+// Types text into edit as the keyboard would, replacing what it holds.
+void TypeInto(QLineEdit* edit, const QString& text) {
+  edit->setFocus();
+  edit->selectAll();
+  for (const QChar c : text) {
+    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+    QApplication::sendEvent(edit, &press);
   }
 }
 
@@ -70,6 +84,15 @@ int main(int argc, char** argv) {
     return 1;
   }
   ::setenv("XDG_CONFIG_HOME", hive_dir, 1);
+  // A picture folder of that home, stored as a user would type it.
+  ::setenv("HOME", hive_dir, 1);
+  std::filesystem::create_directory(std::string(hive_dir) + "/Bilder");
+  {
+    brelinde::TRegistry reg;
+    reg.OpenKey(std::string(brelinde::kSettingsKey), true);
+    reg.WriteValue(std::string(brelinde::kPictureFolderValue),
+                   {brelinde::REG_EXPAND_SZ, std::string("~/Bilder", 9)});
+  }
 
   int status = 0;
   {
@@ -88,7 +111,7 @@ int main(int argc, char** argv) {
     const QFontInfo font(dialog.font());
     std::printf("font: %s, %d pt\n", qPrintable(font.family()), font.pointSize());
     auto* pages = dialog.findChild<QTabWidget*>("PageControl1");
-    const char* names[] = {"options", "links", "about", "tips"};
+    const char* names[] = {"options", "links", "about", "tips", "pictures"};
     for (int i = 0; status == 0 && i < pages->count(); ++i) {
       pages->setCurrentIndex(i);
       Settle(300);
@@ -102,6 +125,13 @@ int main(int argc, char** argv) {
       Settle(300);
       if (!SaveFrame(dialog, QDir(folder).filePath(QStringLiteral("dialog-list.png")))) status = 1;
       list->hidePopup();
+    }
+    if (status == 0) {
+      pages->setCurrentIndex(4);
+      TypeInto(dialog.findChild<QLineEdit*>("editOrdner"), QStringLiteral("~/Fotos"));
+      Settle(300);
+      if (!SaveFrame(dialog, QDir(folder).filePath(QStringLiteral("dialog-folder-missing.png"))))
+        status = 1;
     }
   }
   std::error_code ignored;

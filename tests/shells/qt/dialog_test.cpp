@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QFontInfo>
 #include <QGroupBox>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -173,25 +174,43 @@ struct Placement {
 
 TEST_F(DialogTest, EveryControlSitsAtItsDeclaredPlaceInsideItsParent) {
   const Placement placements[] = {
-      {"PageControl1", "Config", 5, 5, 502, 354}, {"Panel1", "Config", 0, 360, 513, 41},
-      {"Button9", "Panel1", 332, 8, 83, 25},      {"Button10", "Panel1", 424, 8, 83, 25},
-      {"GroupBox4", "t1", 4, 3, 485, 54},         {"comboEffekt", "GroupBox4", 10, 20, 447, 21},
-      {"GroupBox10", "t1", 4, 60, 485, 261},      {"Image1", "GroupBox10", 12, 14, 445, 241},
-      {"Image2", "t2", 4, 8, 486, 313},           {"Image3", "t2", 8, 16, 289, 65},
-      {"Image4", "t2", 8, 80, 289, 65},           {"Image5", "t2", 8, 144, 289, 65},
-      {"Image6", "t2", 8, 208, 289, 65},          {"Image7", "t2", 8, 272, 289, 22},
-      {"Image8", "t2", 8, 294, 289, 22},          {"Image9", "t2", 296, 16, 193, 305},
-      {"AboutShape4", "t3", 4, 8, 486, 310},      {"Memo1", "t3", 6, 32, 323, 273},
-      {"Image10", "t3", 344, 100, 100, 100},      {"Button1", "t3", 344, 229, 100, 25},
-      {"StaticText1", "t3", 124, 201, 89, 17},    {"StaticText5", "t3", 124, 240, 89, 17},
-      {"Image14", "t4", 4, 8, 486, 313},          {"Image13", "t4", 16, 14, 465, 137},
-      {"Image12", "t4", 16, 176, 217, 137},       {"Image11", "t4", 256, 176, 225, 137},
+      {"PageControl1", "Config", 5, 5, 502, 354},
+      {"Panel1", "Config", 0, 360, 513, 41},
+      {"Button9", "Panel1", 332, 8, 83, 25},
+      {"Button10", "Panel1", 424, 8, 83, 25},
+      {"GroupBox4", "t1", 4, 3, 485, 54},
+      {"comboEffekt", "GroupBox4", 10, 20, 447, 21},
+      {"GroupBox10", "t1", 4, 60, 485, 261},
+      {"Image1", "GroupBox10", 12, 14, 445, 241},
+      {"Image2", "t2", 4, 8, 486, 313},
+      {"Image3", "t2", 8, 16, 289, 65},
+      {"Image4", "t2", 8, 80, 289, 65},
+      {"Image5", "t2", 8, 144, 289, 65},
+      {"Image6", "t2", 8, 208, 289, 65},
+      {"Image7", "t2", 8, 272, 289, 22},
+      {"Image8", "t2", 8, 294, 289, 22},
+      {"Image9", "t2", 296, 16, 193, 305},
+      {"AboutShape4", "t3", 4, 8, 486, 310},
+      {"Memo1", "t3", 6, 32, 323, 273},
+      {"Image10", "t3", 344, 100, 100, 100},
+      {"Button1", "t3", 344, 229, 100, 25},
+      {"StaticText1", "t3", 124, 201, 89, 17},
+      {"StaticText5", "t3", 124, 240, 89, 17},
+      {"Image14", "t4", 4, 8, 486, 313},
+      {"Image13", "t4", 16, 14, 465, 137},
+      {"Image12", "t4", 16, 176, 217, 137},
+      {"Image11", "t4", 256, 176, 225, 137},
+      {"GroupBox11", "t5", 4, 3, 485, 110},
+      {"comboBilder", "GroupBox11", 10, 20, 447, 21},
+      {"editOrdner", "GroupBox11", 10, 52, 355, 21},
+      {"buttonOrdner", "GroupBox11", 374, 50, 83, 25},
+      {"textOrdner", "GroupBox11", 10, 80, 447, 17},
   };
   auto dialog = Open();
   EXPECT_EQ(dialog->objectName(), "Config");
   EXPECT_EQ(dialog->size(), QSize(513, 401));
   EXPECT_EQ(dialog->minimumSize(), dialog->maximumSize()) << "the border is not resizable";
-  for (const char* page : {"t1", "t2", "t3", "t4"}) {
+  for (const char* page : {"t1", "t2", "t3", "t4", "t5"}) {
     ShowPage(dialog.get(), page);
     for (const Placement& p : placements) {
       QWidget* control = Control(dialog.get(), p.name);
@@ -210,15 +229,17 @@ TEST_F(DialogTest, EveryControlSitsAtItsDeclaredPlaceInsideItsParent) {
 TEST_F(DialogTest, CaptionsFontAndBorderAreThoseOfTheForm) {
   auto dialog = Open();
   auto* pages = Control<QTabWidget>(dialog.get(), "PageControl1");
-  ASSERT_EQ(pages->count(), 4);
-  const char* titles[] = {"Options", "Links", "About", "Tips"};
-  const char* names[] = {"t1", "t2", "t3", "t4"};
-  for (int i = 0; i < 4; ++i) {
+  ASSERT_EQ(pages->count(), 5);
+  const char* titles[] = {"Options", "Links", "About", "Tips", "Bilder"};
+  const char* names[] = {"t1", "t2", "t3", "t4", "t5"};
+  for (int i = 0; i < 5; ++i) {
     EXPECT_EQ(pages->tabText(i), titles[i]);
     EXPECT_EQ(pages->widget(i)->objectName(), names[i]);
   }
   EXPECT_EQ(Control<QGroupBox>(dialog.get(), "GroupBox4")->title(), " Transition  ");
   EXPECT_EQ(Control<QGroupBox>(dialog.get(), "GroupBox10")->title(), " Info  ");
+  EXPECT_EQ(Control<QGroupBox>(dialog.get(), "GroupBox11")->title(), " Bilder  ");
+  EXPECT_EQ(Control<QPushButton>(dialog.get(), "buttonOrdner")->text(), "Wählen...");
   EXPECT_EQ(Control<QPushButton>(dialog.get(), "Button9")->text(), "OK");
   EXPECT_EQ(Control<QPushButton>(dialog.get(), "Button10")->text(), "Abbrechen");
   EXPECT_EQ(Control<QPushButton>(dialog.get(), "Button1")->text(), "Donate...");
@@ -299,6 +320,9 @@ TEST_F(DialogTest, ThePlacementTableIsTheFormAsQtBuildsIt) {
       case form::TControlKind::ComboBox:
         EXPECT_EQ(qobject_cast<QComboBox*>(control)->maxVisibleItems(), row.drop_down_rows);
         EXPECT_EQ(qobject_cast<QComboBox*>(control)->view()->sizeHintForRow(0), row.row_height);
+        break;
+      case form::TControlKind::Edit:
+        EXPECT_NE(qobject_cast<QLineEdit*>(control), nullptr);
         break;
       case form::TControlKind::Image:
         EXPECT_NE(qobject_cast<TImage*>(control), nullptr);

@@ -1,0 +1,28 @@
+// What a show found in a picture folder and how far its round came, kept for the next show in the
+// user's cache folder, so that a large folder starts at once and goes on with the photos not yet
+// reached. A cache: whatever cannot be read or written is simply not there, and a reader checks
+// what it loads (the walk of the folder runs all the same and corrects it).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace brelinde {
+
+struct PhotoCatalogue {
+  // The paths in the folder, sorted bytewise, each ended by a NUL: one block, as stored, so that a
+  // folder of 100,000 photos costs no second set of strings when it is saved.
+  std::string photos;
+  std::vector<uint32_t> to_come;  // numbers of photos in photos, the next at the back
+};
+
+// The catalogue stored for the folder root; nullopt when none is, or it cannot be read or fails
+// its checks (numbers out of range or twice, photos out of order or twice).
+std::optional<PhotoCatalogue> LoadPhotoCatalogue(const std::string& root);
+
+// Replaces the catalogue of root; false when it cannot be written.
+bool SavePhotoCatalogue(const std::string& root, const PhotoCatalogue& catalogue);
+
+}  // namespace brelinde

@@ -1,0 +1,239 @@
+#include "show/PhotoSource.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstddef>
+#include <cstdio>
+#include <exception>
+#include <utility>
+
+#include "pictures/Photo.h"
+#include "pictures/PictureFolder.h"
+#include "platform/Errors.h"
+#include "platform/Files.h"
+
+namespace brelinde {
+namespace {
+
+// How often a folder that held nothing to show is walked again.
+constexpr auto kEmptyFolderRetry = std::chrono::seconds(60);
+
+uint32_t ClockSeed() {
+  return static_cast<uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+}
+
+}  // namespace
+
+PhotoSource::PhotoSource(std::string folder) : folder_(std::move(folder)), round_(ClockSeed()) {
+  {
+    const std::lock_guard lock(lock_);
+    StartWalk();
+    // The round goes on where the last show left it, while the walk checks what is still there.
+    if (std::optional<PhotoCatalogue> stored = LoadPhotoCatalogue(folder_)) {
+      for (size_t start = 0; start < stored->photos.size();) {
+        const size_t end = stored->photos.find('\0', start);
+        photos_.push_back(stored->photos.substr(start, end - start));
+        start = end + 1;
+      }
+      catalogued_ = photos_.size();
+      walked_.assign(catalogued_, false);
+      std::vector<size_t> to_come(stored->to_come.begin(), stored->to_come.end());
+      round_.Restore(catalogued_, std::move(to_come));
+    }
+  }
+  worker_ = std::thread([this] { Work(); });
+}
+
+PhotoSource::~PhotoSource() {
+  {
+    const std::lock_guard lock(lock_);
+    stop_ = true;
+    stop_walk_ = true;
+  }
+  changed_.notify_all();
+  if (worker_.joinable()) worker_.join();
+  if (walker_.joinable()) walker_.join();
+  const std::lock_guard lock(lock_);
+  if (!photos_.empty()) SavePhotoCatalogue(folder_, Catalogue());
+}
+
+PhotoCatalogue PhotoSource::Catalogue() const {
+  std::vector<size_t> order;
+  order.reserve(photos_.size());
+  for (size_t i = 0; i < photos_.size(); ++i) {
+    if (i >= stale_.size() || !stale_[i]) order.push_back(i);
+  }
+  std::sort(order.begin(), order.end(),
+            [&](size_t a, size_t b) { return photos_[a] < photos_[b]; });
+  constexpr auto kNone = static_cast<uint32_t>(-1);
+  std::vector<uint32_t> rank(photos_.size(), kNone);
+  PhotoCatalogue catalogue;
+  for (size_t i = 0; i < order.size(); ++i) {
+    rank[order[i]] = static_cast<uint32_t>(i);
+    catalogue.photos.append(photos_[order[i]]).push_back('\0');
+  }
+  for (const size_t photo : round_.ToCome()) {
+    if (rank[photo] != kNone) catalogue.to_come.push_back(rank[photo]);
+  }
+  // The photo made ready but never shown comes first next time.
+  if (ready_photo_ && rank[*ready_photo_] != kNone)
+    catalogue.to_come.push_back(rank[*ready_photo_]);
+  return catalogue;
+}
+
+void PhotoSource::StartWalk() {
+  ++generation_;
+  walking_ = true;
+  walk_failed_ = false;
+  photos_.clear();
+  catalogued_ = 0;
+  walked_.clear();
+  stale_.clear();
+  round_.Clear();
+  const uint64_t generation = generation_;
+  // The walk before has been told to stop and is joined here, outside any decode.
+  if (walker_.joinable()) {
+    stop_walk_ = true;
+    lock_.unlock();
+    walker_.join();
+    lock_.lock();
+  }
+  stop_walk_ = false;
+  walker_ = std::thread([this, generation] { Walk(generation); });
+}
+
+void PhotoSource::Walk(uint64_t generation) {
+  PhotoCatalogue catalogue;
+  const bool read = WalkPictureFolder(
+      folder_,
+      [&](std::string path) {
+        {
+          const std::lock_guard lock(lock_);
+          if (generation != generation_) return;
+          const auto known = photos_.begin() + static_cast<ptrdiff_t>(catalogued_);
+          const auto at = std::lower_bound(photos_.begin(), known, path);
+          if (at != known && *at == path) {
+            walked_[static_cast<size_t>(at - photos_.begin())] = true;
+            return;
+          }
+          photos_.push_back(std::move(path));
+          round_.Add(photos_.size() - 1);
+        }
+        changed_.notify_all();
+      },
+      stop_walk_);
+  {
+    const std::lock_guard lock(lock_);
+    if (generation == generation_) {
+      walking_ = false;
+      walk_ended_ = std::chrono::steady_clock::now();
+      walk_failed_ = !read;
+      if (read && !stop_walk_) {
+        // What the catalogue named and the walk did not find is gone: never drawn again.
+        stale_.assign(photos_.size(), false);
+        for (size_t i = 0; i < catalogued_; ++i) stale_[i] = !walked_[i];
+        round_.DropAll(stale_);
+        catalogue = Catalogue();
+      }
+    }
+  }
+  changed_.notify_all();
+  if (!catalogue.photos.empty()) SavePhotoCatalogue(folder_, catalogue);
+}
+
+void PhotoSource::Report(const std::string& line) {
+  std::fprintf(stderr, "brelinde: %s\n", line.c_str());
+}
+
+void PhotoSource::Prepare(int width, int height) {
+  {
+    const std::lock_guard lock(lock_);
+    if (ready_ || request_) return;
+    request_ = {width, height};
+  }
+  changed_.notify_all();
+}
+
+PhotoSource::Status PhotoSource::Take(Photo& photo) {
+  const std::lock_guard lock(lock_);
+  if (ready_) {
+    photo = std::move(*ready_);
+    ready_.reset();
+    ready_photo_.reset();
+    return Status::kReady;
+  }
+  // Not before the worker has looked at the folder again for the last ask.
+  return unusable_ && !request_ ? Status::kNone : Status::kPreparing;
+}
+
+void PhotoSource::Work() {
+  std::unique_lock lock(lock_);
+  while (!stop_) {
+    changed_.wait(lock, [this] { return stop_ || request_.has_value(); });
+    if (stop_) break;
+    if (unusable_) {
+      // Looked at again for every picture while the built-in ones stand in: a folder that is
+      // back is walked at once, one that was empty now and then.
+      const bool there = FolderIdentity(folder_).has_value();
+      const bool retry =
+          gone_ ? there
+                : there && std::chrono::steady_clock::now() - walk_ended_ > kEmptyFolderRetry;
+      if (!retry) {
+        request_.reset();
+        continue;
+      }
+      if (gone_) Report(Format(msg::kFolderBack, folder_));
+      unusable_ = gone_ = false;
+      StartWalk();
+      continue;
+    }
+    const std::optional<size_t> next = round_.Next();
+    if (!next) {
+      if (walking_) {
+        // Nothing found yet: wait for the walk's first find or its end.
+        changed_.wait(lock, [this] { return stop_ || !walking_ || round_.Count() > 0; });
+        continue;
+      }
+      gone_ = walk_failed_ || !FolderIdentity(folder_);
+      if (gone_) {
+        Report(Format(msg::kFolderUnusable, folder_));
+      } else if (!empty_said_) {
+        Report(Format(msg::kFolderEmpty, folder_));
+        empty_said_ = true;
+      }
+      unusable_ = true;
+      request_.reset();
+      continue;
+    }
+    const std::string path = photos_.at(*next);
+    const auto [width, height] = *request_;
+    const uint64_t generation = generation_;
+    std::optional<Photo> made;
+    std::string why;
+    lock.unlock();
+    try {
+      DecodedImage image = DecodePhoto(path, width, height);
+      made = Photo{EncodeJpeg(image), image.width, image.height};
+    } catch (const std::exception& e) {
+      why = e.what();
+    }
+    const bool folder_there = made || FolderIdentity(folder_).has_value();
+    lock.lock();
+    if (generation != generation_) continue;  // walked anew meanwhile: ask the new round
+    if (made) {
+      ready_ = std::move(made);
+      ready_photo_ = *next;
+      request_.reset();
+    } else if (!folder_there) {
+      // Gone (unplugged, unmounted): one line for the folder, none for each of its photos.
+      Report(Format(msg::kFolderUnusable, folder_));
+      unusable_ = gone_ = true;
+      request_.reset();
+    } else {
+      round_.Drop(*next);
+      if (reported_.insert(path).second) Report(Format(msg::kPictureNotShown, {path, why}));
+    }
+  }
+}
+
+}  // namespace brelinde

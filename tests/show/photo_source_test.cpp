@@ -1,0 +1,155 @@
+#include "show/PhotoSource.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "pictures/JpegDecode.h"
+#include "platform/PhotoCatalogue.h"
+#include "tests/support/JpegEncode.h"
+#include "tests/support/TestFolders.h"
+
+namespace brelinde {
+namespace {
+
+using Status = PhotoSource::Status;
+using test_support::TempFolder;
+
+// A w x h JPEG of one grey level, so each photo is known by its level.
+std::string GreyJpeg(int w, int h, uint8_t level) {
+  const std::vector<uint8_t> rgb(static_cast<size_t>(w * h * 3), level);
+  return test_support::EncodeJpeg(rgb.data(), w, h, static_cast<size_t>(w) * 3);
+}
+
+int LevelOf(const PhotoSource::Photo& photo) {
+  const DecodedImage image = DecodeJpeg(
+      std::as_bytes(std::span(photo.jpeg.data(), photo.jpeg.size())), PixelFormat::RGB24);
+  return image.pixels.at(0);
+}
+
+// Every source keeps its catalogue in a cache folder of the test's own.
+class PhotoSourceTest : public ::testing::Test {
+ protected:
+  TempFolder cache_{"brelinde-cache"};
+  test_support::ScopedEnv env_{"XDG_CACHE_HOME", cache_.Path()};
+};
+
+// What the show's ticks would see: asks, then polls as ticks do until the answer is settled.
+Status Next(PhotoSource& source, PhotoSource::Photo& photo) {
+  source.Prepare(100, 100);
+  for (int i = 0; i < 500; ++i) {
+    const Status status = source.Take(photo);
+    if (status != Status::kPreparing) return status;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return Status::kPreparing;
+}
+
+TEST_F(PhotoSourceTest, ShowsEveryGoodPhotoOnceARoundAndSkipsTheBadOnes) {
+  TempFolder dir;
+  std::filesystem::create_directory(dir.File("sub"));
+  dir.Write("a.jpg", GreyJpeg(400, 300, 40));
+  dir.Write("sub/b.jpeg", GreyJpeg(30, 20, 120));
+  dir.Write("c.JPG", GreyJpeg(20, 30, 200));
+  dir.Write("empty.jpg", "");
+  dir.Write("text.jpg", "kein Bild");
+  dir.Write("no-decoder.png", "\x89PNG");
+  PhotoSource source(dir.Path());
+  for (int round = 0; round < 2; ++round) {
+    std::multiset<int> levels;
+    for (int i = 0; i < 3; ++i) {
+      PhotoSource::Photo photo;
+      ASSERT_EQ(Next(source, photo), Status::kReady);
+      levels.insert((LevelOf(photo) + 20) / 40 * 40);
+      EXPECT_LE(photo.width, 100);
+      EXPECT_LE(photo.height, 100);
+      if (photo.width == 100) EXPECT_EQ(photo.height, 75);
+    }
+    EXPECT_EQ(levels, (std::multiset<int>{40, 120, 200}));
+  }
+}
+
+TEST_F(PhotoSourceTest, AFolderWithNothingToShowGivesWayToTheBuiltInPictures) {
+  TempFolder dir;
+  dir.Write("bad.jpg", "x");
+  dir.Write("notes.txt", "x");
+  for (const std::string& folder : {dir.File("missing"), dir.Path(), dir.File("bad.jpg")}) {
+    PhotoSource source(folder);
+    PhotoSource::Photo photo;
+    EXPECT_EQ(Next(source, photo), Status::kNone) << folder;
+  }
+}
+
+TEST_F(PhotoSourceTest, AFolderThatGoesAndComesBack) {
+  TempFolder dir;
+  const std::string folder = dir.File("photos");
+  std::filesystem::create_directory(folder);
+  const std::string photo_file = folder + "/a.jpg";
+  const std::string bytes = GreyJpeg(10, 10, 80);
+  WriteWholeFile(photo_file, bytes);
+  PhotoSource source(folder);
+  PhotoSource::Photo photo;
+  ASSERT_EQ(Next(source, photo), Status::kReady);
+  source.Prepare(100, 100);  // the next one is made while the first shows
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  std::filesystem::remove_all(folder);
+  ASSERT_EQ(Next(source, photo), Status::kReady);  // made before the folder went
+  EXPECT_EQ(Next(source, photo), Status::kNone);
+  EXPECT_EQ(Next(source, photo), Status::kNone);
+  std::filesystem::create_directory(folder);
+  WriteWholeFile(folder + "/b.jpg", GreyJpeg(10, 10, 160));
+  ASSERT_EQ(Next(source, photo), Status::kReady);
+  EXPECT_NEAR(LevelOf(photo), 160, 4);
+}
+
+TEST_F(PhotoSourceTest, TheNextShowGoesOnWithThePhotosNotYetReached) {
+  TempFolder dir;
+  for (int i = 0; i < 8; ++i) dir.Write(std::to_string(i) + ".jpg", GreyJpeg(8, 8, 20 + 25 * i));
+  auto level = [](const PhotoSource::Photo& photo) { return (LevelOf(photo) - 20 + 12) / 25; };
+  std::set<int> shown;
+  {
+    PhotoSource source(dir.Path());
+    PhotoSource::Photo photo;
+    for (int i = 0; i < 3; ++i) {
+      ASSERT_EQ(Next(source, photo), Status::kReady);
+      shown.insert(level(photo));
+    }
+  }
+  // Between the shows one photo not yet shown goes away.
+  int removed = 0;
+  while (shown.count(removed)) ++removed;
+  std::filesystem::remove(dir.File(std::to_string(removed) + ".jpg"));
+  PhotoSource source(dir.Path());
+  std::set<int> rest;
+  PhotoSource::Photo photo;
+  for (int i = 0; i < 4; ++i) {
+    ASSERT_EQ(Next(source, photo), Status::kReady);
+    rest.insert(level(photo));
+  }
+  for (int n : rest) EXPECT_FALSE(shown.count(n)) << n << " came again before the round ended";
+  EXPECT_FALSE(rest.count(removed));
+  EXPECT_EQ(rest.size(), 4u);
+}
+
+TEST_F(PhotoSourceTest, ADamagedCatalogueIsMadeAnew) {
+  TempFolder dir;
+  dir.Write("a.jpg", GreyJpeg(8, 8, 100));
+  std::filesystem::create_directory(cache_.File("brelinde"));
+  cache_.Write("brelinde/folders.db", std::string(5000, 'x'));
+  {
+    PhotoSource source(dir.Path());
+    PhotoSource::Photo photo;
+    ASSERT_EQ(Next(source, photo), Status::kReady);
+  }
+  const auto stored = LoadPhotoCatalogue(dir.Path());
+  ASSERT_TRUE(stored.has_value());
+  EXPECT_EQ(stored->photos, dir.File("a.jpg") + '\0');
+}
+
+}  // namespace
+}  // namespace brelinde
