@@ -152,11 +152,15 @@ bool TRecoveryJournal::RecordValue(const std::string& key, const std::string& na
   return false;
 }
 
-bool TRecoveryJournal::RecordFile(const std::string& path) {
-  if (std::find(files_.begin(), files_.end(), path) != files_.end()) return true;
-  files_.push_back(path);
-  if (Save()) return true;
-  files_.pop_back();
+bool TRecoveryJournal::RecordFile(const std::string& path) { return RecordFiles({path}); }
+
+bool TRecoveryJournal::RecordFiles(std::initializer_list<std::string> paths) {
+  const size_t before = files_.size();
+  for (const std::string& path : paths) {
+    if (std::find(files_.begin(), files_.end(), path) == files_.end()) files_.push_back(path);
+  }
+  if (files_.size() == before || Save()) return true;
+  files_.resize(before);
   return false;
 }
 

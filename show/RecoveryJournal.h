@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,6 +34,8 @@ class TRecoveryJournal {
   bool RecordValue(const std::string& key, const std::string& name, const RegValue& before);
   // Records a temp file before the show writes it. False when the record cannot be written.
   bool RecordFile(const std::string& path);
+  // Records several in one write: each write of the journal waits for the disk.
+  bool RecordFiles(std::initializer_list<std::string> paths);
 
   // The recorded value as it was, if there is a record of it.
   std::optional<RegValue> Before(const std::string& key, const std::string& name) const;

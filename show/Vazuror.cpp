@@ -258,7 +258,6 @@ void TVazuror::FormActivate() {
     ListBox1.Items.clear();
     for (int n = 0; n < kSlideCount; ++n) ListBox1.Items.push_back(std::to_string(n));
     FSlideIndex = static_cast<int32_t>(ListBox1.Items.size());
-    StartCursorPos = Sys().GetCursorPos();
     for (const std::string* earlier : {&FPictureFile, &FPageFile}) {
       if (!earlier->empty()) FEarlierFiles.push_back(*earlier);
     }
@@ -266,8 +265,7 @@ void TVazuror::FormActivate() {
     FPageFile = MakeTempName("htm");
     // Before the files are written, so that a crash cannot leave them unknown. A failed record is
     // reported; the files are still written, in our own temp folder, and deleted at the end.
-    Journal().RecordFile(FPictureFile);
-    Journal().RecordFile(FPageFile);
+    Journal().RecordFiles({FPictureFile, FPageFile});
     FTransitionMeta = TransitionMeta(FEffect);
     // The folder's walk and the first photo's decode run while the blank page shows.
     if (!FPhotos) {
@@ -288,6 +286,9 @@ void TVazuror::FormActivate() {
 }
 
 void TVazuror::InstallFilter() {
+  // Read once the first page is on its way: the round trip waits for the display server, which
+  // is busy with the window's first paint, while the page renders beside it.
+  StartCursorPos = Sys().GetCursorPos();
   WindowProc = [this](TMessage& message) { SaverWindowProc(message); };
   if (RunMode == rmSaver) Window().SetCapture();
 }

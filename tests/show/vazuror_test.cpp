@@ -992,6 +992,22 @@ TEST_F(VazurorTest, RecoveryDeletesOnlyTempFilesThatAreStillOurs) {
   EXPECT_FALSE(fs::exists(crashed.Path())) << "what is not ours is not kept as if it were";
 }
 
+// The show's two files go into the journal in one write; a write that fails keeps neither.
+TEST_F(VazurorTest, FilesRecordedTogetherAreKeptOrDroppedTogether) {
+  const std::string temp = dir_.Path() + "/tmp/";
+  TRecoveryJournal journal;
+  ASSERT_TRUE(journal.RecordFiles({temp + "ins1.jpg", temp + "ins2.htm", temp + "ins1.jpg"}));
+  const std::vector<std::string> both = {temp + "ins1.jpg", temp + "ins2.htm"};
+  const auto written = TRecoveryJournal::Load(journal.Path());
+  ASSERT_TRUE(written);
+  EXPECT_EQ(written->Files(), both);
+
+  fs::remove_all(dir_.Path() + "/state");
+  WriteWholeFile(dir_.Path() + "/state", "in the way");
+  EXPECT_FALSE(journal.RecordFiles({temp + "ins3.jpg", temp + "ins4.htm"}));
+  EXPECT_EQ(journal.Files(), both);
+}
+
 // ---- The run of a show, as every shell starts and ends it -----------------------------------
 
 // A shell over the fake window and browser: each step can fail, and the modal run is an action.
