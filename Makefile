@@ -30,7 +30,7 @@ BENCH_DEPS = ffmpeg bc
 SUDO := $(if $(filter 0,$(shell id -u)),,sudo)
 
 .PHONY: deps bench-deps build run test test-asan test-clang lint format install clean
-.PHONY: windows-deps windows windows-installer test-windows
+.PHONY: windows-build-deps windows-deps windows-configure windows windows-installer test-windows
 
 deps bench-deps: PACKAGES = $(if $(filter bench-deps,$@),$(BENCH_DEPS),$(DEPS))
 deps bench-deps:
@@ -43,8 +43,10 @@ deps bench-deps:
 	  DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -qq --no-install-recommends $$missing; \
 	fi
 
+BUILD_CONFIGURE = cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DBRELINDE_WERROR=$(WERROR)
+
 build: deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DBRELINDE_WERROR=$(WERROR)
+	$(BUILD_CONFIGURE)
 	cmake --build $(BUILD) -j$(JOBS)
 
 run: build
@@ -64,7 +66,7 @@ test-asan: deps
 	  ctest --output-on-failure -j$(JOBS)
 
 # The toolkit-free core and its tests built with clang, warnings as errors. Its compile database is
-# the one clang-tidy reads.
+# the one clang-tidy reads for them.
 CLANG_CONFIGURE = CC=clang CXX=clang++ cmake -S . -B $(CLANG_BUILD) -DCMAKE_BUILD_TYPE=Release \
   -DBRELINDE_WERROR=ON -DBRELINDE_QT=OFF -DBRELINDE_BENCH=OFF
 
@@ -72,10 +74,18 @@ test-clang: deps
 	$(CLANG_CONFIGURE)
 	cmake --build $(CLANG_BUILD) -j$(JOBS)
 
-# Format, shellcheck and clang-tidy; tools/lint.sh says which file and line.
-lint: deps
+# Directions, format and shellcheck first (tools/lint.sh, seconds), then clang-tidy (tools/tidy.sh)
+# from three compile databases: the core and its tests from the clang build's, the Qt and Wayland
+# shells from the normal build's (its generated headers made, nothing built), the Win32 files from
+# the 64-bit MinGW build's (configured, with its libjpeg-turbo). Each finding names file and line.
+lint: deps windows-build-deps
+	tools/lint.sh
 	@$(CLANG_CONFIGURE) >/dev/null
-	tools/lint.sh $(CLANG_BUILD) $(JOBS)
+	@$(BUILD_CONFIGURE) >/dev/null
+	@cmake --build $(BUILD) --target brelinde_qt_autogen brelinde_wayland_headers >/dev/null
+	@$(MAKE) --no-print-directory windows-configure WIN_ARCHES=x86_64 >/dev/null
+	tools/tidy.sh $(JOBS) $(CLANG_BUILD) $(BUILD):shells/qt,shells/wayland \
+	  $(WIN_BUILD)/x86_64:shells/win32,platform/win32,pictures/Win32Resources.cpp
 
 # Applies .clang-format to every tracked C++ file.
 format: deps
@@ -99,9 +109,12 @@ clean:
 # Wine the settings dialog's own face, MS Sans Serif.
 WIN_BUILD  ?= build-windows
 WIN_ARCHES := x86_64 i686
-WIN_DEPS = g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix nasm \
-  dpkg-dev debian-keyring googletest wine wine64 wine32:i386 xvfb nsis \
-  fonts-wine
+# The builds need the first line (make lint configures the 64-bit one), the runs the rest.
+WIN_BUILD_DEPS = g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix nasm dpkg-dev debian-keyring googletest
+WIN_DEPS = $(WIN_BUILD_DEPS) wine wine64 wine32:i386 xvfb nsis fonts-wine
+
+windows-build-deps:
+	@$(MAKE) --no-print-directory deps DEPS="$(WIN_BUILD_DEPS)"
 
 windows-deps:
 	@if ! dpkg --print-foreign-architectures | grep -qx i386; then \
@@ -110,7 +123,8 @@ windows-deps:
 	fi
 	@$(MAKE) --no-print-directory deps DEPS="$(WIN_DEPS)"
 
-windows: windows-deps
+# The build folder of each processor in WIN_ARCHES configured, its libjpeg-turbo built first.
+windows-configure: windows-build-deps
 	JOBS=$(JOBS) cmake/windows/libjpeg-turbo.sh fetch $(WIN_BUILD)/jpeg
 	@for arch in $(WIN_ARCHES); do \
 	  jpeg=$(CURDIR)/$(WIN_BUILD)/jpeg/$$arch; \
@@ -118,9 +132,11 @@ windows: windows-deps
 	  cmake -S . -B $(WIN_BUILD)/$$arch -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-$$arch.cmake \
 	    -DCMAKE_BUILD_TYPE=Release -DBRELINDE_WERROR=$(WERROR) \
 	    -DJPEG_INCLUDE_DIR=$$jpeg/include -DJPEG_LIBRARY=$$jpeg/lib/libjpeg.a \
-	    -DCMAKE_CROSSCOMPILING_EMULATOR=$(CURDIR)/cmake/windows/wine-run.sh && \
-	  cmake --build $(WIN_BUILD)/$$arch -j$(JOBS) || exit 1; \
+	    -DCMAKE_CROSSCOMPILING_EMULATOR=$(CURDIR)/cmake/windows/wine-run.sh || exit 1; \
 	done
+
+windows: windows-deps windows-configure
+	@for arch in $(WIN_ARCHES); do cmake --build $(WIN_BUILD)/$$arch -j$(JOBS) || exit 1; done
 
 # Brelinde-Setup.exe, the installer for 32- and 64-bit Windows (desktop/windows/Brelinde.nsi): part
 # of the 32-bit build, which this builds alone.

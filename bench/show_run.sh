@@ -27,10 +27,12 @@ esac
 REG="$(dirname "$BIN")/tools/brelinde-reg/brelinde-reg"
 
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/brelinde-bench-XXXXXX")
-XVFB_PID='' SHOW_PID=''
+# shellcheck source=tests/support/xvfb.sh
+. "$(dirname "$0")/../tests/support/xvfb.sh"
+SHOW_PID=''
 cleanup() {
   [ -n "$SHOW_PID" ] && kill -9 "$SHOW_PID" 2>/dev/null
-  [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null
+  stop_xvfb
   rm -rf "$WORK"
 }
 trap cleanup EXIT
@@ -40,11 +42,7 @@ mkdir -p "$TMPDIR" "$XDG_CONFIG_HOME"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 unset QT_QPA_PLATFORM
 
-Xvfb -displayfd 3 -screen 0 "${SCREEN}x24" -nolisten tcp -noreset 3>"$WORK/display" 2>/dev/null &
-XVFB_PID=$!
-for _ in $(seq 200); do [ -s "$WORK/display" ] && break; sleep 0.05; done
-DISPLAY=":$(head -n1 "$WORK/display")"
-export DISPLAY
+start_xvfb "$WORK" "$SCREEN"
 if [ "$MONITORS" -gt 1 ]; then
   xrandr --setmonitor first 1920/508x1080/286+0+0 screen >/dev/null
   xrandr --setmonitor second 1024/270x768/203+1920+0 none >/dev/null

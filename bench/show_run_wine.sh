@@ -32,12 +32,14 @@ esac
 LOADER=$(wine_loader "$SCR")
 
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/brelinde-wine-bench-XXXXXX")
-XVFB_PID='' SHOW_PID='' LAUNCHER=''
+# shellcheck source=tests/support/xvfb.sh
+. "$(dirname "$0")/../tests/support/xvfb.sh"
+SHOW_PID='' LAUNCHER=''
 cleanup() {
   [ -n "$SHOW_PID" ] && kill -9 "$SHOW_PID" 2>/dev/null
   [ -n "$LAUNCHER" ] && kill -9 "$LAUNCHER" 2>/dev/null
   wineserver -k 2>/dev/null || true
-  [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null
+  stop_xvfb
   rm -rf "$WORK"
 }
 trap cleanup EXIT
@@ -52,11 +54,7 @@ if [ -n "$HEADS" ]; then
   export LD_LIBRARY_PATH="$WORK${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}" BRELINDE_TEST_HEADS=$HEADS
   XVFB_ARGS=(-extension RANDR)
 fi
-Xvfb -displayfd 3 -screen 0 "${SCREEN}x24" "${XVFB_ARGS[@]}" -nolisten tcp -noreset 3>"$WORK/display" 2>/dev/null &
-XVFB_PID=$!
-for _ in $(seq 200); do [ -s "$WORK/display" ] && break; sleep 0.05; done
-DISPLAY=":$(head -n1 "$WORK/display")"
-export DISPLAY
+start_xvfb "$WORK" "$SCREEN" "${XVFB_ARGS[@]}"
 # The prefix's server and its desktop on this display.
 wineserver -k 2>/dev/null || true
 [ -d "$WINEPREFIX" ] || echo "making a Wine prefix in $WINEPREFIX"

@@ -10,21 +10,17 @@ export WINEPREFIX=$root/wineprefix WINEARCH=win64 WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 # shellcheck source=cmake/windows/wine-loader.sh
 . "$(dirname "$0")/wine-loader.sh"
+# shellcheck source=tests/support/xvfb.sh
+. "$(dirname "$0")/../../tests/support/xvfb.sh"
 work=$(mktemp -d "${TMPDIR:-/tmp}/brelinde-wine-XXXXXX")
-xvfb=
 cleanup() {
   wineserver -k 2>/dev/null
-  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null && wait "$xvfb" 2>/dev/null
+  stop_xvfb
   rm -rf "$work"
 }
 trap cleanup EXIT
 
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb=$!
-for _ in $(seq 200); do [ -s "$work/display" ] && break; sleep 0.05; done
-[ -s "$work/display" ] || { echo "Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
-DISPLAY=":$(head -n1 "$work/display")"
-export DISPLAY
+start_xvfb "$work" 1280x1024
 
 start=$SECONDS
 rm -rf "$WINEPREFIX"

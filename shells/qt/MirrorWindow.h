@@ -25,7 +25,7 @@ class MirrorWindow : public QWidget, public Mirror {
   void SetGeometry(const pageview::Rect& r) override { setGeometry(r.x, r.y, r.width, r.height); }
   PageView* View() const override { return view_; }
   PageView& UseOwnView() override;
-  void UseFramesOf(MirrorView& source) override;
+  void UseFramesOf(MirrorView& frames) override;
 
   // Paints that wrote a dissolve's scattered pixels alone (for tests and tools).
   int64_t ScatteredPaints() const { return painter_.ScatteredPaints(); }
@@ -66,7 +66,7 @@ class ShowMirrors : public QObject, private MirrorHost {
   void SetShowWindowGeometry(const pageview::Rect& geometry) override;
   MirrorView& ShowView() override { return *show_view_; }
   std::unique_ptr<Mirror> MakeMirror(int number, const pageview::Rect& geometry) override;
-  void Placed(Mirror& mirror, int number) override;
+  void Placed(Mirror& placed, int number) override;
   void Arranged() override;
 
   void Arrange();

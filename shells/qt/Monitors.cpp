@@ -98,6 +98,7 @@ MonitorLayout ArrangeMonitors(const std::vector<Monitor>& monitors) {
   };
   const auto qrect = [](const pageview::Rect& r) { return QRect(r.x, r.y, r.width, r.height); };
   std::vector<MonitorArea> areas;
+  areas.reserve(monitors.size());
   for (const Monitor& m : monitors) areas.push_back({rect(m.geometry), m.primary});
   const ShowLayout arranged = ArrangeShow(areas);
   MonitorLayout layout;

@@ -26,7 +26,7 @@ uint64_t FreshSeed() {
 
 QImage ImageOf(const pageview::Frame& frame) {
   return QImage(reinterpret_cast<const uchar*>(frame.pixels.data()), frame.width, frame.height,
-                frame.width * 4, QImage::Format_RGB32);
+                static_cast<qsizetype>(frame.width) * 4, QImage::Format_RGB32);
 }
 
 // What a navigation or a change of size does to the frame that shows.

@@ -64,7 +64,7 @@ TShowWindow::TShowWindow() : QWidget(nullptr) {
 
 TShowWindow::~TShowWindow() {
   qApp->removeEventFilter(this);
-  if (capture_) ReleaseCapture();
+  if (capture_) TShowWindow::ReleaseCapture();
 }
 
 void TShowWindow::ApplyStyle(const TFormStyle& style) {

@@ -8,7 +8,7 @@
 
 #include "platform/System.h"
 
-struct _XDisplay;
+struct _XDisplay;  // NOLINT(bugprone-reserved-identifier): Xlib's own name for Display
 
 namespace brelinde {
 

@@ -64,6 +64,7 @@ void ShowOutputs::Arrange() {
            closed_.end();
   });
   std::vector<MonitorArea> areas;
+  areas.reserve(outputs.size());
   for (const Output* o : outputs) areas.push_back({o->logical, false});
   const ShowLayout layout = ArrangeShow(areas);
   // With every output gone nothing can be seen: the show goes on as it is.

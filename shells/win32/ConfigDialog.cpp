@@ -43,37 +43,37 @@ void RegisterClasses() {
   (void)common;  // without it the tab control's creation fails and says why
 }
 
-// How a control of each kind is made, in the order of TControlKind: its window class and styles,
-// and whether its window belongs to the dialog (its messages come to Receive). The form itself is
-// made before its controls.
+// How a control of each kind is made, in the order of TControlKind: whether its window belongs to
+// the dialog (its messages come to Receive), its window class and styles. The form itself is made
+// before its controls.
 struct ControlStyle {
   TControlKind kind;
+  bool owned;
   const wchar_t* window_class;
   DWORD style;
   DWORD ex_style;
-  bool owned;
 };
 constexpr DWORD kChild = WS_CHILD | WS_VISIBLE;
 constexpr ControlStyle kControlStyles[] = {
-    {TControlKind::Form, nullptr, 0, 0, false},
+    {TControlKind::Form, false, nullptr, 0, 0},
     // Tabs on several lines if needed; the pages lie above it and are not painted over.
-    {TControlKind::PageControl, WC_TABCONTROLW,
-     kChild | WS_TABSTOP | WS_CLIPSIBLINGS | TCS_MULTILINE, 0, false},
+    {TControlKind::PageControl, false, WC_TABCONTROLW,
+     kChild | WS_TABSTOP | WS_CLIPSIBLINGS | TCS_MULTILINE, 0},
     // Shown by the page control.
-    {TControlKind::Page, kPanelClass, WS_CHILD | WS_CLIPCHILDREN | WS_CLIPSIBLINGS,
-     WS_EX_CONTROLPARENT, true},
-    {TControlKind::Panel, kPanelClass, kChild | WS_CLIPCHILDREN | WS_CLIPSIBLINGS,
-     WS_EX_CONTROLPARENT, true},
-    {TControlKind::GroupBox, WC_BUTTONW, kChild | BS_GROUPBOX | WS_CLIPSIBLINGS, 0, false},
-    {TControlKind::ComboBox, WC_COMBOBOXW, kChild | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, 0,
-     false},
-    {TControlKind::Button, WC_BUTTONW, kChild | WS_CLIPSIBLINGS, 0, false},
-    {TControlKind::Image, kPictureClass, kChild, 0, true},
-    {TControlKind::StaticText, WC_STATICW, kChild | SS_LEFT | SS_NOTIFY | SS_NOPREFIX, 0, false},
-    {TControlKind::Memo, WC_EDITW,
-     kChild | WS_CLIPSIBLINGS | ES_MULTILINE | ES_CENTER | ES_READONLY | ES_NOHIDESEL, 0, false},
-    {TControlKind::Shape, kPictureClass, kChild | WS_CLIPSIBLINGS, 0, true},
-    {TControlKind::Edit, WC_EDITW, kChild | WS_TABSTOP | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, false},
+    {TControlKind::Page, true, kPanelClass, WS_CHILD | WS_CLIPCHILDREN | WS_CLIPSIBLINGS,
+     WS_EX_CONTROLPARENT},
+    {TControlKind::Panel, true, kPanelClass, kChild | WS_CLIPCHILDREN | WS_CLIPSIBLINGS,
+     WS_EX_CONTROLPARENT},
+    {TControlKind::GroupBox, false, WC_BUTTONW, kChild | BS_GROUPBOX | WS_CLIPSIBLINGS, 0},
+    {TControlKind::ComboBox, false, WC_COMBOBOXW,
+     kChild | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, 0},
+    {TControlKind::Button, false, WC_BUTTONW, kChild | WS_CLIPSIBLINGS, 0},
+    {TControlKind::Image, true, kPictureClass, kChild, 0},
+    {TControlKind::StaticText, false, WC_STATICW, kChild | SS_LEFT | SS_NOTIFY | SS_NOPREFIX, 0},
+    {TControlKind::Memo, false, WC_EDITW,
+     kChild | WS_CLIPSIBLINGS | ES_MULTILINE | ES_CENTER | ES_READONLY | ES_NOHIDESEL, 0},
+    {TControlKind::Shape, true, kPictureClass, kChild | WS_CLIPSIBLINGS, 0},
+    {TControlKind::Edit, false, WC_EDITW, kChild | WS_TABSTOP | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE},
 };
 
 constexpr bool InKindOrder() {

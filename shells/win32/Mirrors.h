@@ -73,7 +73,7 @@ class TWin32ShowMirrors : private MirrorHost {
   void SetShowWindowGeometry(const pageview::Rect& geometry) override;
   MirrorView& ShowView() override;
   std::unique_ptr<Mirror> MakeMirror(int number, const pageview::Rect& geometry) override;
-  void Placed(Mirror& mirror, int number) override;
+  void Placed(Mirror& placed, int number) override;
   void Arranged() override {}
 
   void FrameChanged(const TWin32PageView* source, const pageview::Damage& damage);

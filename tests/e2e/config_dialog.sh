@@ -21,7 +21,7 @@ trap end_all EXIT
 die() { echo "FAIL: $*"; exit 1; }
 check() { if ! eval "$1"; then fail "$2"; fi; }
 
-start_xvfb 1280x1024
+start_xvfb "$WORK" 1280x1024
 export QT_QPA_PLATFORM=xcb
 key='Software\Kaltvor\Kaltvor - Brelinde'
 reg_key="HKCU\\$key"

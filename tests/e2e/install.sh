@@ -43,7 +43,7 @@ echo "the hack refuses what it does not know"
 (unset XSCREENSAVER_WINDOW; "$PREFIX/libexec/xsecurelock/saver_brelinde" 2>/dev/null)
 [ $? = 2 ] || fail "the saver module without XSCREENSAVER_WINDOW is not refused"
 
-start_xvfb 1280x1024
+start_xvfb "$WORK" 1280x1024
 set_dword "$SETTINGS_KEY" Effect 7
 show_in_host_window "the hack with --effect 3" 3 TERM "$HACK" --root --effect 3
 

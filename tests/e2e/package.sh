@@ -51,7 +51,7 @@ grep -q '^Files: pictures/slides/slide09.jpg' "$ROOT/usr/share/doc/brelinde/copy
 
 echo "the unpacked package as its hosts start it"
 REG="$ROOT/usr/bin/brelinde-reg"
-start_xvfb 1280x1024
+start_xvfb "$WORK" 1280x1024
 set_dword "$SETTINGS_KEY" Effect 7
 show_in_host_window "the XScreenSaver hack" 7 TERM "$ROOT/usr/libexec/xscreensaver/brelinde" --root
 show_in_host_window "the xsecurelock module" 7 TERM "$ROOT/usr/libexec/xsecurelock/saver_brelinde"

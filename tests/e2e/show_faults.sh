@@ -13,7 +13,7 @@ BIN=$1 REG=$2 PROBE=$3 WM=${4:-}
 export XDG_STATE_HOME="$WORK/state"
 JOURNALS="$XDG_STATE_HOME/brelinde"
 
-start_xvfb 1280x1024
+start_xvfb "$WORK" 1280x1024
 WM_PID=
 case $WM in
   openbox)

@@ -8,7 +8,7 @@ set -u
 BIN=$1 REG=$2 SLIDES=$3
 . "$(dirname "$0")/show_lib.sh"
 
-start_xvfb 1280x1024
+start_xvfb "$WORK" 1280x1024
 
 # One show with the registry values given; ends it by $end: "key", "mouse", "click", or the signal
 # "term", "int" or "hup".

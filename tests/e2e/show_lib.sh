@@ -1,8 +1,12 @@
-# Shared by the end-to-end runs of the real program (sourced): an Xvfb of our own on a free display, a temp
-# folder and a hive of our own, the registry values, and the pages the show must write.
+# Shared by the end-to-end runs of the real program (sourced): an Xvfb of our own on a free display
+# (tests/support/xvfb.sh), a temp folder and a hive of our own, the registry values, and the pages
+# the show must write.
 # Needs: REG (the hive editor) set by the caller, and SLIDES for the screenshots. FAIL, CODE and
 # the key names are the callers'.
 # shellcheck shell=bash disable=SC2034,SC2153  # the callers set SLIDES and read what is set here
+
+# shellcheck source=tests/support/xvfb.sh
+. "$(dirname "${BASH_SOURCE[0]}")/../support/xvfb.sh"
 
 FAIL=0
 fail() { echo "FAIL: $*"; FAIL=1; }
@@ -19,12 +23,11 @@ mkdir -m 700 "$TOOL_RUNTIME"
 qt_tool() { XDG_RUNTIME_DIR="$TOOL_RUNTIME" "$@"; }
 HIVE="$XDG_CONFIG_HOME/brelinde/registry.db"
 unset QT_QPA_PLATFORM
-XVFB_PID=
 
 # The leftovers every run checks at its end: the toolkit's runtime folder in the temp folder.
 cleanup() {
   [ -n "${SHOW_PID:-}" ] && kill -9 "$SHOW_PID" 2>/dev/null
-  [ -n "${XVFB_PID:-}" ] && kill "$XVFB_PID" 2>/dev/null && wait "$XVFB_PID" 2>/dev/null
+  stop_xvfb
   local left
   left=$(find "$TMPDIR" -maxdepth 1 -name 'runtime-*' -printf '%f ' 2>/dev/null)
   rm -rf "$WORK"
@@ -34,21 +37,6 @@ cleanup() {
   fi
 }
 trap cleanup EXIT
-
-# start_xvfb WIDTHxHEIGHT [XVFB ARGUMENTS...]: the server picks a free display and tells us which.
-start_xvfb() {
-  local fdfile="$WORK/display"
-  rm -f "$fdfile"
-  Xvfb -displayfd 3 -screen 0 "${1}x24" "${@:2}" -nolisten tcp -noreset 3>"$fdfile" 2>"$WORK/xvfb.log" &
-  XVFB_PID=$!
-  for _ in $(seq 200); do
-    [ -s "$fdfile" ] && break
-    sleep 0.05
-  done
-  [ -s "$fdfile" ] || { echo "Xvfb did not start"; cat "$WORK/xvfb.log"; exit 1; }
-  DISPLAY=":$(head -n1 "$fdfile")"
-  export DISPLAY
-}
 
 # start_openbox / stop_openbox: the window manager openbox on our display, up once it announces
 # itself on the root window. stop_openbox is also for the caller's EXIT trap.
@@ -61,17 +49,6 @@ start_openbox() {
 stop_openbox() {
   [ -n "$OPENBOX_PID" ] && kill "$OPENBOX_PID" 2>/dev/null && wait "$OPENBOX_PID" 2>/dev/null
   OPENBOX_PID=
-}
-
-# wait_until SECONDS COMMAND...: true as soon as the command succeeds.
-wait_until() {
-  local limit=$1; shift
-  local end=$((SECONDS + limit))
-  while [ $SECONDS -le $end ]; do
-    "$@" && return 0
-    sleep 0.05
-  done
-  return 1
 }
 
 # ---- Registry ----------------------------------------------------------------------------------

@@ -57,7 +57,7 @@ expect_windows() {  # expect_windows WHAT GEOMETRY...: exactly these, within 3 s
 
 # ---- Two monitors under openbox ---------------------------------------------------------------
 
-start_xvfb 2944x1080
+start_xvfb "$WORK" 2944x1080
 xrandr --setmonitor first 1920/508x1080/286+0+0 screen >/dev/null
 xrandr --setmonitor second 1024/270x768/203+1920+200 none >/dev/null
 xrandr --output screen --primary
@@ -125,12 +125,12 @@ if start_show; then
   end_with_key
 fi
 stop_openbox
-kill "$XVFB_PID" && wait "$XVFB_PID" 2>/dev/null
+stop_xvfb
 
 # Xvfb's Xinerama puts every screen at 0,0: the second head lies inside the first, so the show
 # window covers the first and no mirror sits over it.
 echo "Xinerama without RandR"
-start_xvfb 1920x1080 +xinerama -extension RANDR -screen 1 1024x768x24
+start_xvfb "$WORK" 1920x1080 +xinerama -extension RANDR -screen 1 1024x768x24
 xdpyinfo -ext XINERAMA | grep -q 'head #1: 1024x768 @ 0,0' || fail "no second Xinerama head"
 if start_show; then
   expect_windows "Xinerama" 1920x1080+0+0

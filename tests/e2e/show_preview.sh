@@ -10,7 +10,7 @@ BIN=$1 REG=$2 SLIDES=$3 HOST_TOOL=$4
 . "$(dirname "$0")/show_lib.sh"
 trap 'stop_openbox; cleanup' EXIT
 
-start_xvfb 1280x1024
+start_xvfb "$WORK" 1280x1024
 
 # start_preview: a host window (fd 5 writes to it, fd 6 reads from it) and the show inside it.
 start_preview() {

@@ -11,7 +11,7 @@ set -u
 BIN=$1 REG=$2 SLIDES=$3 HOST_TOOL=$4
 . "$(dirname "$0")/show_lib.sh"
 
-start_xvfb 1920x1080
+start_xvfb "$WORK" 1920x1080
 
 # doubled_lines IMAGE: the share of columns (or rows, whichever is more) that equal their
 # neighbour in at least 95 % of their pixels. A picture scaled up from fewer pixels has many: every

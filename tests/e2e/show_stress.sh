@@ -16,7 +16,7 @@ STOPS=${4:-6} PREVIEWS=${5:-3} KILLS=${6:-3} XKILLS=${7:-2}
 export XDG_STATE_HOME="$WORK/state"
 JOURNALS="$XDG_STATE_HOME/brelinde"
 
-start_xvfb 1280x1024
+start_xvfb "$WORK" 1280x1024
 
 SOUND='C:\Windows\Media\nav.wav'
 set_values() {
@@ -115,16 +115,14 @@ report "shows killed with SIGKILL, after the next start" $clean "$KILLS"
 clean=0
 for i in $(seq "$XKILLS"); do
   set_values
-  Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp -noreset 3>"$WORK/display2" 2>/dev/null &
-  xvfb2=$!
-  wait_until 10 test -s "$WORK/display2" || { echo "  X kill $i: no X server"; continue; }
-  DISPLAY=":$(head -n1 "$WORK/display2")" "$BIN" /s 2>"$WORK/stderr" &
+  launch_xvfb "$WORK" 800x600 >/dev/null || { echo "  X kill $i: no X server"; continue; }
+  xvfb2=$LAUNCHED_PID
+  DISPLAY=$LAUNCHED_DISPLAY "$BIN" /s 2>"$WORK/stderr" &
   SHOW_PID=$!
   wait_until 10 has_page || echo "  X kill $i: no page"
   random_wait
   kill -KILL "$xvfb2"
   wait "$xvfb2" 2>/dev/null
-  : >"$WORK/display2"
   ended 5 || echo "  X kill $i: the show outlived its X server by 5 s"
   # What the show itself put back before it ended, then what the next start adds.
   own=$(leftovers)

@@ -187,7 +187,7 @@ ended "a key after the second show"
 # platform (reached here through the X11 choice with Qt told to use Wayland, as on a desktop whose
 # DISPLAY is XWayland's): a full-screen window on the first output.
 echo "the toolkit's show on Qt's Wayland platform, full screen"
-start_xvfb 640x480
+start_xvfb "$WORK" 640x480
 set_values
 BRELINDE_PLATFORM=x11 QT_QPA_PLATFORM=wayland "$BIN" /s 2>"$WORK/stderr" &
 SHOW_PID=$!
@@ -211,8 +211,7 @@ grep -qF "Wayland-Compositor \"$WORK/no-compositor\" ist nicht erreichbar" "$WOR
 wait_until 5 bash -c "xwininfo -root -children | grep -q '\"Brelinde\"'" || fail "no show window on X11"
 xdotool key a
 ended "a key in the X11 show"
-kill "$XVFB_PID" && wait "$XVFB_PID" 2>/dev/null
-XVFB_PID=
+stop_xvfb
 unset DISPLAY
 
 echo "two outputs, and one added during the show"

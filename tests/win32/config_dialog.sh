@@ -23,11 +23,8 @@ cleanup() {
   rm -rf "$WORK"
 }
 trap cleanup EXIT
-wait_until() {
-  local end=$((SECONDS + $1)); shift
-  while [ $SECONDS -le $end ]; do "$@" && return 0; sleep 0.1; done
-  return 1
-}
+# shellcheck source=tests/support/xvfb.sh
+. "$(dirname "$0")/../support/xvfb.sh"
 
 # The settings key's values, "name=type:data" sorted, on one line.
 stored() {

@@ -13,10 +13,11 @@ wine_loader "$SCR" > /dev/null || exit 1
 mkdir -p "$OUT"
 work=$(mktemp -d "${TMPDIR:-/tmp}/brelinde-shots-XXXXXX")
 export WINEPREFIX=$work/prefix WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-xvfb=
+# shellcheck source=tests/support/xvfb.sh
+. "$(dirname "$0")/../support/xvfb.sh"
 cleanup() {
   wineserver -k 2>/dev/null
-  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null && wait "$xvfb" 2>/dev/null
+  stop_xvfb
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -24,12 +25,7 @@ trap cleanup EXIT
 # the scale is placed on the screen shrunk by it).
 screen=1024x768
 [ -z "$DPI" ] || screen=1920x1080
-Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb=$!
-for _ in $(seq 200); do [ -s "$work/display" ] && break; sleep 0.05; done
-[ -s "$work/display" ] || { echo "Xvfb did not start"; exit 1; }
-DISPLAY=":$(head -n1 "$work/display")"
-export DISPLAY
+start_xvfb "$work" "$screen"
 wineboot --init > "$work/wineboot.log" 2>&1 && wineserver -w || { echo "wineboot failed"; exit 1; }
 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N /f > /dev/null 2>&1
 [ -z "$DPI" ] || wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$DPI" /f > /dev/null 2>&1

@@ -24,11 +24,8 @@ cleanup() {
   rm -rf "$WINEPREFIX"
 }
 trap cleanup EXIT
-wait_until() {
-  local end=$((SECONDS + $1)); shift
-  while [ $SECONDS -le $end ]; do "$@" && return 0; sleep 0.1; done
-  return 1
-}
+# shellcheck source=tests/support/xvfb.sh
+. "$(dirname "$0")/../support/xvfb.sh"
 
 rm -rf "$WINEPREFIX"
 wineboot --init > /dev/null 2>&1 && wineserver -w || { echo "FAIL: wineboot"; exit 1; }

@@ -13,27 +13,23 @@ SCR=$1 PROCESSOR=$2 FAKE_SOURCE=$3
 . "$(dirname "$0")/../../cmake/windows/wine-loader.sh"
 wine_require "$SCR"
 [ "$PROCESSOR" = x86_64 ] || { echo "skip: the $PROCESSOR Wine has no Xinerama library"; exit 77; }
+# shellcheck source=tests/support/xvfb.sh
+. "$(dirname "$0")/../support/xvfb.sh"
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/brelinde-mirrors-XXXXXX")
-XVFB=
 cleanup_mirrors() {
   # The prefix's processes ran on this display: the next test starts them on its own.
   wineserver -k 2>/dev/null
-  [ -n "$XVFB" ] && kill "$XVFB" 2>/dev/null
+  stop_xvfb
   rm -rf "$WORK"
 }
+trap cleanup_mirrors EXIT
 cc -shared -fPIC -O2 -o "$WORK/libXinerama.so.1" "$FAKE_SOURCE" ||
   { echo "FAIL: cannot build the Xinerama stand-in"; exit 1; }
 
 # Three monitors side by side on one 2240 x 600 screen: 800 x 600 primary, 640 x 480 beside it,
 # then another 800 x 600.
 wineserver -k 2>/dev/null
-Xvfb -displayfd 3 -screen 0 2240x600x24 -extension RANDR -nolisten tcp -noreset \
-  3>"$WORK/display" 2>"$WORK/xvfb.log" &
-XVFB=$!
-for _ in $(seq 200); do [ -s "$WORK/display" ] && break; sleep 0.05; done
-[ -s "$WORK/display" ] || { echo "FAIL: Xvfb did not start"; cleanup_mirrors; exit 1; }
-DISPLAY=":$(head -n1 "$WORK/display")"
-export DISPLAY
+start_xvfb "$WORK" 2240x600 -extension RANDR
 export LD_LIBRARY_PATH="$WORK${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}"
 export BRELINDE_TEST_HEADS="800x600+0+0,640x480+800+0,800x600+1440+0"
 export BRELINDE_FRAME_LOG="$WORK/frames.log"

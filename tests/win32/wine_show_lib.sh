@@ -10,11 +10,8 @@ FAIL=0
 fail() { echo "FAIL: $*"; FAIL=1; }
 SHOW_PID=
 trap '[ -n "$SHOW_PID" ] && kill -9 "$SHOW_PID" 2>/dev/null' EXIT
-wait_until() {
-  local end=$((SECONDS + $1)); shift
-  while [ $SECONDS -le $end ]; do "$@" && return 0; sleep 0.05; done
-  return 1
-}
+# shellcheck source=tests/support/xvfb.sh
+. "$(dirname "$0")/../support/xvfb.sh"
 
 win_folder() { winepath -u "$(wine cmd /c echo "%$1%" 2>/dev/null | tr -d '\r')" 2>/dev/null; }
 TEMP_DIR=$(win_folder TEMP)
