@@ -33,7 +33,7 @@ case $BIN in
     RUN=("$LOADER" "$BIN")
     ;;
   *)
-    export TMPDIR="$WORK/tmp" XDG_CONFIG_HOME="$WORK/config" XDG_RUNTIME_DIR="$WORK/runtime"
+    export TMPDIR="$WORK/tmp" XDG_CONFIG_HOME="$WORK/config" XDG_STATE_HOME="$WORK/state" XDG_RUNTIME_DIR="$WORK/runtime"
     mkdir -p "$TMPDIR" "$XDG_CONFIG_HOME"
     mkdir -m 700 "$XDG_RUNTIME_DIR"
     unset QT_QPA_PLATFORM

@@ -10,7 +10,6 @@
 set -u
 BIN=$1 REG=$2 PROBE=$3 WM=${4:-}
 . "$(dirname "$0")/show_lib.sh"
-export XDG_STATE_HOME="$WORK/state"
 JOURNALS="$XDG_STATE_HOME/brelinde"
 
 start_xvfb "$WORK" 1280x1024

@@ -15,6 +15,8 @@ WORK=$(mktemp -d "${TMPDIR:-/tmp}/brelinde-e2e-XXXXXX")
 # Without XDG_RUNTIME_DIR, as on many a desktop, the toolkit makes its runtime folder in TMPDIR: the
 # program must not leave it there (see cleanup). The test tools built on the toolkit get their own.
 export TMPDIR="$WORK/tmp" XDG_CONFIG_HOME="$WORK/config" XDG_CACHE_HOME="$WORK/cache"
+# The shows' journals too: a show killed by a test must not leave one for the next real show.
+export XDG_STATE_HOME="$WORK/state"
 unset XDG_RUNTIME_DIR
 TOOL_RUNTIME="$WORK/runtime"
 mkdir -p "$TMPDIR" "$XDG_CONFIG_HOME"

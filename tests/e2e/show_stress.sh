@@ -13,7 +13,6 @@ set -u
 BIN=$1 REG=$2 HOST_TOOL=$3
 STOPS=${4:-6} PREVIEWS=${5:-3} KILLS=${6:-3} XKILLS=${7:-2}
 . "$(dirname "$0")/show_lib.sh"
-export XDG_STATE_HOME="$WORK/state"
 JOURNALS="$XDG_STATE_HOME/brelinde"
 
 start_xvfb "$WORK" 1280x1024
