@@ -39,7 +39,7 @@ cleanup() {
   [ -n "$SHOW_PID" ] && kill -9 "$SHOW_PID" 2>/dev/null
   [ -n "$LAUNCHER" ] && kill -9 "$LAUNCHER" 2>/dev/null
   wineserver -k 2>/dev/null || true
-  stop_xvfb
+  [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null
   rm -rf "$WORK"
 }
 trap cleanup EXIT

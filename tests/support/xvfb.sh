@@ -37,7 +37,8 @@ launch_xvfb() {
 
 # start_xvfb DIR WIDTHxHEIGHT [XVFB ARGUMENTS...]: the display of the run, as launch_xvfb: exports
 # DISPLAY and sets XVFB_PID; the script ends with exit code 1 when the server does not start.
-XVFB_PID=
+# Sourced twice (a script and its helper), it keeps a server already started.
+XVFB_PID=${XVFB_PID:-}
 start_xvfb() {
   launch_xvfb "$@" || exit 1
   XVFB_PID=$LAUNCHED_PID

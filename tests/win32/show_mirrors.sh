@@ -19,7 +19,8 @@ WORK=$(mktemp -d "${TMPDIR:-/tmp}/brelinde-mirrors-XXXXXX")
 cleanup_mirrors() {
   # The prefix's processes ran on this display: the next test starts them on its own.
   wineserver -k 2>/dev/null
-  stop_xvfb
+  # Not waited for: with Wine's clients just gone it may take long to go.
+  [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null
   rm -rf "$WORK"
 }
 trap cleanup_mirrors EXIT
