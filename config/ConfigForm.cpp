@@ -63,6 +63,10 @@ const form::TControlPlacement* FindControl(std::string_view name) {
   return found == controls.end() ? nullptr : &*found;
 }
 
+// Whether this build's dialog has the picture folder's page (see Dialog.cmake): where it has
+// none, the folder is neither shown nor stored, and a stored one stays as it is.
+bool HasFolderPage() { return FindControl(kPicturesPage) != nullptr; }
+
 std::string_view DefaultButton() {
   for (const form::TControlPlacement& control : form::Controls()) {
     if (control.default_button) return control.name;
@@ -87,8 +91,10 @@ class RaisedFlag {
 TConfig::TConfig(TDialogWindow& window) : window_(window) {
   window_.SetItems(kEffectList, {kTransitionNames.begin(), kTransitionNames.end()});
   window_.SetLines(kCredits, CreditLines());
-  window_.SetItems(kPicturesList,
-                   {std::string(msg::kPicturesBuiltIn), std::string(msg::kPicturesFromFolder)});
+  if (HasFolderPage()) {
+    window_.SetItems(kPicturesList,
+                     {std::string(msg::kPicturesBuiltIn), std::string(msg::kPicturesFromFolder)});
+  }
 
   TCreateParams params;
   CreateParams(params);
@@ -104,7 +110,10 @@ TConfig::TConfig(TDialogWindow& window) : window_(window) {
 
 std::vector<std::string_view> TConfig::ClickableControls() {
   std::vector<std::string_view> names;
-  for (const ClickBinding& binding : kClickBindings) names.push_back(binding.control);
+  for (const ClickBinding& binding : kClickBindings) {
+    // Not those of a page this build's table leaves out.
+    if (FindControl(binding.control)) names.push_back(binding.control);
+  }
   return names;
 }
 
@@ -193,6 +202,7 @@ void TConfig::LoadSettings() {
   const bool listed = effect >= 0 && static_cast<size_t>(effect) < kTransitionNames.size();
   window_.SetItemIndex(kEffectList, listed ? effect : -1);
 
+  if (!HasFolderPage()) return;
   const std::string folder = StoredPictureFolderText();
   {
     const RaisedFlag updating(updating_);
@@ -210,12 +220,13 @@ void TConfig::SaveSettings() {
     if (active == name) page = number;
   }
   SaveStoredSettings(page, window_.ItemIndex(kEffectList));
+  if (!HasFolderPage()) return;
   SavePictureFolder(window_.ItemIndex(kPicturesList) == kFolderPictures ? window_.Text(kFolderEdit)
                                                                         : std::string());
 }
 
 std::string TConfig::FolderProblem() const {
-  if (window_.ItemIndex(kPicturesList) != kFolderPictures) return {};
+  if (!HasFolderPage() || window_.ItemIndex(kPicturesList) != kFolderPictures) return {};
   const std::string text = window_.Text(kFolderEdit);
   if (text.empty()) return std::string(msg::kFolderNotGiven);
   // Checked as the show will use it.
@@ -225,7 +236,9 @@ std::string TConfig::FolderProblem() const {
   return {};
 }
 
-void TConfig::ShowFolderProblem() { window_.SetCaption(kFolderMessage, FolderProblem()); }
+void TConfig::ShowFolderProblem() {
+  if (HasFolderPage()) window_.SetCaption(kFolderMessage, FolderProblem());
+}
 
 void TConfig::Button9Click() {
   // A folder the show could not use is not stored, and nothing else is either: the user sees why

@@ -33,7 +33,7 @@ class TConfig {
   // The window closes: FormClose.
   void DoClose();
 
-  // The controls that have a click handler, by name.
+  // The controls of the form that have a click handler, by name.
   static std::vector<std::string_view> ClickableControls();
   // Memo1's 20 lines: seven letter-spaced headings, each with its value and an empty line between.
   static std::vector<std::string> CreditLines();

@@ -1,9 +1,12 @@
 # Writes the settings dialog's placement table (config/DialogPlacement.h) from its Qt Designer form:
-#   cmake -D UI=Config.ui -D OUT=DialogPlacement.cpp -P UiPlacement.cmake
+#   cmake -D UI=Config.ui -D OUT=DialogPlacement.cpp [-D LEAVE_OUT=name;...] -P UiPlacement.cmake
+# LEAVE_OUT names controls that the table leaves out, with everything inside them.
 # Config.ui is the one source of every control's kind, parent, place, size, order and caption; the
 # Qt shell loads it as it is and the native Windows shell builds its controls from this table. Only
 # the subset of the .ui format that the form uses is read; anything else stops the build, so the
 # two shells cannot silently drift apart.
+
+cmake_policy(SET CMP0057 NEW)  # if(... IN_LIST ...)
 
 if(NOT UI OR NOT OUT)
   message(FATAL_ERROR "usage: cmake -D UI=<form.ui> -D OUT=<table.cpp> -P UiPlacement.cmake")
@@ -169,9 +172,15 @@ endfunction()
 
 set(rows "")
 set(form "")
+set(left_out "${LEAVE_OUT}")
 foreach(w IN LISTS order)
   set(class "${W_${w}_class}")
   set(parent "${W_${w}_parent}")
+  # A parent comes before its children, so one look at it leaves out the whole branch.
+  if(w IN_LIST left_out OR (NOT parent STREQUAL "" AND parent IN_LIST left_out))
+    list(APPEND left_out "${w}")
+    continue()
+  endif()
   set(parent_class "")
   if(NOT parent STREQUAL "")
     set(parent_class "${W_${parent}_class}")
@@ -261,6 +270,9 @@ set(tabs "")
 foreach(name IN LISTS tab_order)
   if(NOT DEFINED W_${name}_class)
     message(FATAL_ERROR "${UI}: the tab order names ${name}, which is no control")
+  endif()
+  if(name IN_LIST left_out)
+    continue()
   endif()
   string(APPEND tabs "    \"${name}\",\n")
 endforeach()

@@ -27,19 +27,7 @@ uint32_t ClockSeed() {
 PhotoSource::PhotoSource(std::string folder) : folder_(std::move(folder)), round_(ClockSeed()) {
   {
     const std::lock_guard lock(lock_);
-    StartWalk();
-    // The round goes on where the last show left it, while the walk checks what is still there.
-    if (std::optional<PhotoCatalogue> stored = LoadPhotoCatalogue(folder_)) {
-      for (size_t start = 0; start < stored->photos.size();) {
-        const size_t end = stored->photos.find('\0', start);
-        photos_.push_back(stored->photos.substr(start, end - start));
-        start = end + 1;
-      }
-      catalogued_ = photos_.size();
-      walked_.assign(catalogued_, false);
-      std::vector<size_t> to_come(stored->to_come.begin(), stored->to_come.end());
-      round_.Restore(catalogued_, std::move(to_come));
-    }
+    StartWalk(true);
   }
   worker_ = std::thread([this] { Work(); });
 }
@@ -54,10 +42,14 @@ PhotoSource::~PhotoSource() {
   if (worker_.joinable()) worker_.join();
   if (walker_.joinable()) walker_.join();
   const std::lock_guard lock(lock_);
-  if (!photos_.empty()) SavePhotoCatalogue(folder_, Catalogue());
+  if (photos_.empty()) return;
+  std::vector<uint32_t> rank;
+  PhotoCatalogue catalogue = SortedCatalogue(rank);
+  AddRound(catalogue, rank);
+  SavePhotoCatalogue(folder_, catalogue);
 }
 
-PhotoCatalogue PhotoSource::Catalogue() const {
+PhotoCatalogue PhotoSource::SortedCatalogue(std::vector<uint32_t>& rank) const {
   std::vector<size_t> order;
   order.reserve(photos_.size());
   for (size_t i = 0; i < photos_.size(); ++i) {
@@ -65,45 +57,72 @@ PhotoCatalogue PhotoSource::Catalogue() const {
   }
   std::sort(order.begin(), order.end(),
             [&](size_t a, size_t b) { return photos_[a] < photos_[b]; });
-  constexpr auto kNone = static_cast<uint32_t>(-1);
-  std::vector<uint32_t> rank(photos_.size(), kNone);
+  rank.assign(photos_.size(), kNotCatalogued);
   PhotoCatalogue catalogue;
   for (size_t i = 0; i < order.size(); ++i) {
     rank[order[i]] = static_cast<uint32_t>(i);
     catalogue.photos.append(photos_[order[i]]).push_back('\0');
   }
-  for (const size_t photo : round_.ToCome()) {
-    if (rank[photo] != kNone) catalogue.to_come.push_back(rank[photo]);
-  }
-  // The photo made ready but never shown comes first next time.
-  if (ready_photo_ && rank[*ready_photo_] != kNone)
-    catalogue.to_come.push_back(rank[*ready_photo_]);
   return catalogue;
 }
 
-void PhotoSource::StartWalk() {
+void PhotoSource::AddRound(PhotoCatalogue& catalogue, const std::vector<uint32_t>& rank) const {
+  for (const size_t photo : round_.ToCome()) {
+    if (rank[photo] != kNotCatalogued) catalogue.to_come.push_back(rank[photo]);
+  }
+  // The photo made ready but never shown comes first next time.
+  if (ready_photo_ && rank[*ready_photo_] != kNotCatalogued)
+    catalogue.to_come.push_back(rank[*ready_photo_]);
+}
+
+void PhotoSource::StartWalk(bool load_stored) {
   ++generation_;
   walking_ = true;
   walk_failed_ = false;
-  photos_.clear();
-  catalogued_ = 0;
-  walked_.clear();
-  stale_.clear();
-  round_.Clear();
   const uint64_t generation = generation_;
-  // The walk before has been told to stop and is joined here, outside any decode.
+  // The walk before has been told to stop and is joined here, outside any decode, and before
+  // what it may still be reading goes.
   if (walker_.joinable()) {
     stop_walk_ = true;
     lock_.unlock();
     walker_.join();
     lock_.lock();
   }
+  photos_.clear();
+  catalogued_ = 0;
+  walked_.clear();
+  stale_.clear();
+  round_.Clear();
   stop_walk_ = false;
-  walker_ = std::thread([this, generation] { Walk(generation); });
+  walker_ = std::thread([this, generation, load_stored] { Walk(generation, load_stored); });
 }
 
-void PhotoSource::Walk(uint64_t generation) {
-  PhotoCatalogue catalogue;
+void PhotoSource::LoadStored(uint64_t generation) {
+  // Here and not on the show's thread: the blank page does not wait for a large catalogue.
+  std::optional<PhotoCatalogue> stored = LoadPhotoCatalogue(folder_);
+  if (!stored || stop_walk_) return;
+  std::vector<std::string> photos;
+  for (size_t start = 0; start < stored->photos.size();) {
+    const size_t end = stored->photos.find('\0', start);
+    photos.push_back(stored->photos.substr(start, end - start));
+    start = end + 1;
+  }
+  std::vector<size_t> to_come(stored->to_come.begin(), stored->to_come.end());
+  stored.reset();  // not held beside its copy while the round is set up
+  {
+    const std::lock_guard lock(lock_);
+    if (generation != generation_) return;
+    // The round goes on where the last show left it, while the walk checks what is still there.
+    photos_ = std::move(photos);
+    catalogued_ = photos_.size();
+    walked_.assign(catalogued_, false);
+    round_.Restore(catalogued_, std::move(to_come));
+  }
+  changed_.notify_all();
+}
+
+void PhotoSource::Walk(uint64_t generation, bool load_stored) {
+  if (load_stored) LoadStored(generation);
   const bool read = WalkPictureFolder(
       folder_,
       [&](std::string path) {
@@ -122,6 +141,7 @@ void PhotoSource::Walk(uint64_t generation) {
         changed_.notify_all();
       },
       stop_walk_);
+  bool store = false;
   {
     const std::lock_guard lock(lock_);
     if (generation == generation_) {
@@ -133,11 +153,21 @@ void PhotoSource::Walk(uint64_t generation) {
         stale_.assign(photos_.size(), false);
         for (size_t i = 0; i < catalogued_; ++i) stale_[i] = !walked_[i];
         round_.DropAll(stale_);
-        catalogue = Catalogue();
+        store = true;
       }
     }
   }
   changed_.notify_all();
+  if (!store) return;
+  // Sorted without the lock that the tick's Take() needs. The walk has ended, so only a new walk
+  // changes the paths, and StartWalk waits for this thread before it does.
+  std::vector<uint32_t> rank;
+  PhotoCatalogue catalogue = SortedCatalogue(rank);
+  {
+    const std::lock_guard lock(lock_);
+    if (generation != generation_) return;
+    AddRound(catalogue, rank);
+  }
   if (!catalogue.photos.empty()) SavePhotoCatalogue(folder_, catalogue);
 }
 

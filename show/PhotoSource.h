@@ -30,6 +30,7 @@ class PhotoSource {
   enum class Status { kReady, kPreparing, kNone };
 
   // Starts from the folder's stored catalogue, if any, and walks folder at once.
+  // The catalogue is loaded on the walk's thread, so the constructor does not wait for it.
   explicit PhotoSource(std::string folder);
   // Stops the walk and the worker (a decode under way is waited for) and stores the catalogue.
   ~PhotoSource();
@@ -45,12 +46,19 @@ class PhotoSource {
   Status Take(Photo& photo);
 
  private:
-  void Walk(uint64_t generation);
+  // With load_stored, the folder's stored catalogue is loaded first, on the walk's thread.
+  void Walk(uint64_t generation, bool load_stored);
+  void LoadStored(uint64_t generation);
   void Work();
-  void StartWalk();  // with lock_ held
+  void StartWalk(bool load_stored = false);  // with lock_ held
   void Report(const std::string& line);
-  // The catalogue of what was found and where the round stands, with lock_ held.
-  PhotoCatalogue Catalogue() const;
+  // The catalogue's paths: the photos found, less the stale ones, sorted; rank gets each photo's
+  // number in it (kNotCatalogued for a stale one). With lock_ held, or from the walk's thread
+  // once the walk has ended: nothing else changes the paths then.
+  PhotoCatalogue SortedCatalogue(std::vector<uint32_t>& rank) const;
+  // Where the round stands, in the numbers of rank; with lock_ held.
+  void AddRound(PhotoCatalogue& catalogue, const std::vector<uint32_t>& rank) const;
+  static constexpr auto kNotCatalogued = static_cast<uint32_t>(-1);
 
   const std::string folder_;
   std::mutex lock_;

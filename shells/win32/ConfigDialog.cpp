@@ -634,7 +634,7 @@ void TWin32ConfigDialog::SetText(const std::string& edit, const std::string& tex
   if (field.hwnd) SetWindowTextW(field.hwnd, Widen(text).c_str());
 }
 
-// The folder chooser comes with the Windows picture folder; until then the field is typed into.
+// Not asked for: the Windows dialog has no Bilder page until the Windows show reads folders.
 std::optional<std::string> TWin32ConfigDialog::ChooseFolder(const std::string&) {
   return std::nullopt;
 }

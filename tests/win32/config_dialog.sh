@@ -135,13 +135,6 @@ BrelindeConfigPicture 16,14 465x137 ""
 BrelindeConfigPicture 16,176 217x137 ""
 BrelindeConfigPicture 256,176 225x137 ""
 TIPS
-    4) cat <<'PICTURES' ;;
-Button 4,3 485x110 " Bilder  "
-ComboBox 14,23 447x21 ""
-Edit 14,55 355x21 ""
-Button 378,53 83x25 "Wählen..."
-Static 14,83 447x17 ""
-PICTURES
   esac
   cat <<'ALWAYS'
 SysTabControl32 5,5 502x354 ""
@@ -159,14 +152,13 @@ check_places() {  # check_places PAGE
 }
 check_places 3
 
-# The five pages by keyboard, both ways round.
+# The four pages by keyboard, both ways round.
 while read -r keys page; do
   press "$keys"
   look
   expect page "$page" "$keys shows page $page"
   [[ $keys == ctrl+Tab || $keys == ctrl+Next ]] && [ "$page" != 3 ] && check_places "$page"
 done <<'PAGES'
-ctrl+Tab 4
 ctrl+Tab 0
 ctrl+Tab 1
 ctrl+Next 2

@@ -1,7 +1,7 @@
 #!/bin/bash
-# Pictures of the settings dialog's pages under Wine, for the documentation:
+# Pictures of the settings dialog's four pages under Wine, for the documentation:
 #   dialog_screenshots.sh SCR OUT_DIR [DPI]
-# writes OUT_DIR/windows-dialog-{tips,pictures,options,links,about}.png, or with DPI (the desktop's scale:
+# writes OUT_DIR/windows-dialog-{tips,options,links,about}.png, or with DPI (the desktop's scale:
 # 144 for 150 %, 192 for 200 %) windows-dialog-{...}-DPIdpi.png. Runs in a fresh Wine prefix on an
 # Xvfb of its own; Wine draws the window's frame itself (there is no window manager), as Windows
 # does: a title bar without border icons.
@@ -44,8 +44,8 @@ done
 [ -n "$dialog" ] || { echo "no dialog"; exit 1; }
 xdotool mousemove 0 0
 sleep 1
-# It opens on the Tips page; Ctrl+Tab goes on to Bilder, Options, Links and About.
-for page in tips pictures options links about; do
+# It opens on the Tips page; Ctrl+Tab goes on to Options, Links and About.
+for page in tips options links about; do
   [ "$page" = tips ] || { xdotool windowfocus "$dialog"; xdotool key ctrl+Tab; }
   sleep 0.8
   shot=$OUT/windows-dialog-$page${DPI:+-${DPI}dpi}.png
