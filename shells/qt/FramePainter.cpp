@@ -22,7 +22,7 @@ constexpr size_t kScatteredShare = 16;
 
 QImage ImageOf(const pageview::Frame& frame) {
   return QImage(reinterpret_cast<const uchar*>(frame.pixels.data()), frame.width, frame.height,
-                frame.width * 4, QImage::Format_RGB32);
+                static_cast<qsizetype>(frame.width) * 4, QImage::Format_RGB32);
 }
 
 }  // namespace

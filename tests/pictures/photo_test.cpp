@@ -46,7 +46,7 @@ std::string ExifSegment(int orientation, bool big_endian, uint16_t type = 3, uin
   u16(42);
   u32(8);
   u16(2);  // two entries: another tag first
-  u16(0x010F), u16(2), u32(4), tiff += std::string("Cam", 4);
+  u16(0x010F), u16(2), u32(4), tiff += std::string("Cam\0", 4);
   u16(0x0112), u16(type), u32(count), u16(static_cast<uint16_t>(orientation)), u16(0);
   u32(0);
   const std::string body = std::string("Exif\0\0", 6) + tiff;
@@ -60,8 +60,8 @@ std::string WithExif(const std::string& jpeg, const std::string& segment) {
 }
 
 std::string SmallJpeg() {
-  const std::vector<uint8_t> rgb(16 * 8 * 3, 128);
-  return test_support::EncodeJpeg(rgb.data(), 16, 8, 16 * 3);
+  const std::vector<uint8_t> rgb(size_t{16} * 8 * 3, 128);
+  return test_support::EncodeJpeg(rgb.data(), 16, 8, size_t{16} * 3);
 }
 
 TEST(ExifOrientationTest, ReadsTheTagAndDistrustsTheRest) {
@@ -131,7 +131,7 @@ std::string StoredJpeg(int o) {
     for (int x = 0; x < w; ++x) {
       const auto [ux, uy] = UprightOf(o, x, y);
       const uint32_t c = Upright(ux, uy);
-      uint8_t* p = &rgb[static_cast<size_t>((y * w + x) * 3)];
+      uint8_t* p = &rgb[(static_cast<size_t>(y) * w + x) * 3];
       p[0] = static_cast<uint8_t>(c >> 16), p[1] = static_cast<uint8_t>(c >> 8);
       p[2] = static_cast<uint8_t>(c);
     }
@@ -144,7 +144,8 @@ std::string StoredJpeg(int o) {
 
 // The colour nearest to the decoded pixel: 'r', 'g' or 'b'.
 char ColourAt(const DecodedImage& image, int x, int y) {
-  const uint8_t* p = &image.pixels[static_cast<size_t>(y * image.stride + x * 4)];
+  const uint8_t* p =
+      &image.pixels[static_cast<size_t>(y) * image.stride + static_cast<size_t>(x) * 4];
   if (p[2] > 160 && p[1] < 100) return 'r';
   if (p[1] > 160 && p[2] < 100) return 'g';
   if (p[0] > 160) return 'b';
@@ -224,7 +225,7 @@ TEST(PhotoTest, TheShellsDecoderServesTheOtherFormats) {
     asked = path + " " + std::to_string(w) + "x" + std::to_string(h);
     DecodedImage image;
     image.width = 40, image.height = 20, image.stride = 160;
-    image.pixels.assign(160 * 20, 0xFF);
+    image.pixels.assign(size_t{160} * 20, 0xFF);
     return image;
   });
   const std::string path = dir.Write("p.webp", "RIFF");

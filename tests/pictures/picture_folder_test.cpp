@@ -70,7 +70,7 @@ std::vector<std::string> Walk(const std::string& root, bool* read = nullptr) {
   std::vector<std::string> found;
   const std::atomic<bool> stop{false};
   const bool ok = WalkPictureFolder(
-      root, [&](std::string path) { found.push_back(path.substr(root.size())); }, stop);
+      root, [&](const std::string& path) { found.push_back(path.substr(root.size())); }, stop);
   if (read) *read = ok;
   std::sort(found.begin(), found.end());
   return found;
@@ -79,7 +79,7 @@ std::vector<std::string> Walk(const std::string& root, bool* read = nullptr) {
 TEST(PictureFolderTest, WalkFindsPhotosAndSkipsTheRest) {
   TempFolder dir;
   namespace fs = std::filesystem;
-  const std::string root = dir.Path();
+  const std::string& root = dir.Path();
   for (const char* sub : {"/a", "/a/b", "/.hidden", "/@eaDir", "/a/.thumbnails", "/__MACOSX"})
     fs::create_directory(root + sub);
   for (const char* file :
