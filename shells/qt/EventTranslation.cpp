@@ -81,7 +81,7 @@ TShiftState ShiftOf(Qt::KeyboardModifiers m) {
   return s;
 }
 
-TEventTranslation Key(const QKeyEvent& k) {
+EventTranslation Key(const QKeyEvent& k) {
   const bool alt = k.modifiers() & Qt::AltModifier;
   const bool down = k.type() == QEvent::KeyPress;
   const uint32_t msg = down ? (alt ? WM_SYSKEYDOWN : WM_KEYDOWN) : (alt ? WM_SYSKEYUP : WM_KEYUP);
@@ -93,7 +93,7 @@ TEventTranslation Key(const QKeyEvent& k) {
           true};
 }
 
-TEventTranslation MouseButton(const QMouseEvent& m) {
+EventTranslation MouseButton(const QMouseEvent& m) {
   const QPoint p = m.position().toPoint();
   const uint32_t kind = m.type() == QEvent::MouseButtonPress     ? 0
                         : m.type() == QEvent::MouseButtonRelease ? 1
@@ -116,14 +116,14 @@ TEventTranslation MouseButton(const QMouseEvent& m) {
   return {TMessage{msg, 0, MakeLParam(p.x(), p.y()), 0}, std::nullopt, true};
 }
 
-TEventTranslation Activation(bool activate, const TEventContext& context) {
+EventTranslation Activation(bool activate, const EventContext& context) {
   if (!context.running || context.active == activate) return {};
   return {TMessage{WM_ACTIVATE, activate ? WA_ACTIVE : WA_INACTIVE, 0, 0}, std::nullopt, false};
 }
 
 }  // namespace
 
-TEventTranslation TranslateEvent(const QEvent& event, const TEventContext& context) {
+EventTranslation TranslateEvent(const QEvent& event, const EventContext& context) {
   switch (event.type()) {
     case QEvent::KeyPress:
     case QEvent::KeyRelease:

@@ -11,13 +11,13 @@
 namespace brelinde {
 
 // What the window knows when the event arrives.
-struct TEventContext {
+struct EventContext {
   bool running = false;    // the modal run has started: activation changes reach the form
   bool active = false;     // the form was last told that it is active
   bool minimized = false;  // the window's state after a state change
 };
 
-struct TEventTranslation {
+struct EventTranslation {
   std::optional<TMessage> message;   // the record for the form, if the event makes one
   std::optional<TShiftState> shift;  // the modifier state a key event brings
   bool consumed = false;             // the event ends here; Qt's own handling does not see it
@@ -29,6 +29,6 @@ struct TEventTranslation {
 // buttons have no double-click message); the wheel's notches with its screen position.
 // Activation and deactivation become WM_ACTIVATE only while running and when they change what the
 // form was told; a close request is WM_CLOSE, a minimised window WM_SYSCOMMAND SC_MINIMIZE.
-TEventTranslation TranslateEvent(const QEvent& event, const TEventContext& context);
+EventTranslation TranslateEvent(const QEvent& event, const EventContext& context);
 
 }  // namespace brelinde

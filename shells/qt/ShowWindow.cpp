@@ -28,9 +28,9 @@ bool OnWayland() { return QGuiApplication::platformName().startsWith(QLatin1Stri
 }  // namespace
 
 // Watches the preview's host window and reports its destruction.
-class THostWindowWatch {
+class HostWindowWatch {
  public:
-  THostWindowWatch(WindowHandle host, std::function<void()> gone)
+  HostWindowWatch(WindowHandle host, std::function<void()> gone)
       : watch_(static_cast<uint32_t>(host)), gone_(std::move(gone)) {
     if (watch_.Fd() < 0) return;
     notifier_ = std::make_unique<QSocketNotifier>(watch_.Fd(), QSocketNotifier::Read);
@@ -115,7 +115,7 @@ void TShowWindow::CreateNativeWindow() {
     host->setParent(nullptr);
     windowHandle()->setParent(host);
     setGeometry(geometry);
-    host_watch_ = std::make_unique<THostWindowWatch>(params_.WndParent, [this] {
+    host_watch_ = std::make_unique<HostWindowWatch>(params_.WndParent, [this] {
       if (OnHostGone) Guarded(OnHostGone);
     });
   } else if (tool_window_ && !(flags & Qt::X11BypassWindowManagerHint)) {
@@ -149,7 +149,7 @@ void TShowWindow::ShowModal() {
 }
 
 bool TShowWindow::event(QEvent* e) {
-  const TEventTranslation t =
+  const EventTranslation t =
       TranslateEvent(*e, {loop_.Running(), active_, (windowState() & Qt::WindowMinimized) != 0});
   if (t.shift) shift_ = *t.shift;
   if (t.message) {

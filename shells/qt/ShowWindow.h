@@ -14,7 +14,7 @@ class QSocketNotifier;
 
 namespace brelinde {
 
-class THostWindowWatch;
+class HostWindowWatch;
 
 class TShowWindow : public QWidget, public TFormWindow {
  public:
@@ -88,7 +88,7 @@ class TShowWindow : public QWidget, public TFormWindow {
   bool cursor_hidden_ = false;
   TShiftState shift_ = 0;
   QTimer grab_retry_;
-  std::unique_ptr<THostWindowWatch> host_watch_;
+  std::unique_ptr<HostWindowWatch> host_watch_;
 };
 
 // Runs the show: the screensaver flag and the hidden cursor for the full-screen show, the

@@ -22,11 +22,11 @@ int32_t MakeLParam(int x, int y) {
 
 }  // namespace
 
-LayerShowWindow::LayerShowWindow() = default;
+TLayerShowWindow::TLayerShowWindow() = default;
 
-LayerShowWindow::~LayerShowWindow() = default;
+TLayerShowWindow::~TLayerShowWindow() = default;
 
-void LayerShowWindow::SetBounds(int left, int top, int width, int height) {
+void TLayerShowWindow::SetBounds(int left, int top, int width, int height) {
   // Bounds that change nothing keep the maximised state (the creation handler sets the height to
   // the client height).
   if (left == left_ && top == top_ && width == width_ && height == height_) return;
@@ -34,26 +34,26 @@ void LayerShowWindow::SetBounds(int left, int top, int width, int height) {
   left_ = left, top_ = top, width_ = width, height_ = height;
 }
 
-void LayerShowWindow::Maximize() {
+void TLayerShowWindow::Maximize() {
   maximized_ = true;
   left_ = top_ = 0;
   width_ = screen_width_;
   height_ = screen_height_;
 }
 
-void LayerShowWindow::SetScreenSize(int width, int height) {
+void TLayerShowWindow::SetScreenSize(int width, int height) {
   screen_width_ = width;
   screen_height_ = height;
   if (maximized_) Maximize();
 }
 
-void LayerShowWindow::ShowModal() {
+void TLayerShowWindow::ShowModal() {
   if (loop_.QuitPosted()) return;  // stopped before it was shown
   active_ = true;
   loop_.Run();
 }
 
-void LayerShowWindow::ShowError(const std::exception& e) {
+void TLayerShowWindow::ShowError(const std::exception& e) {
   if (loop_.Stopping() || !show_error_box_) {
     std::fprintf(stderr, "brelinde: %s\n", e.what());
     return;
@@ -64,15 +64,15 @@ void LayerShowWindow::ShowError(const std::exception& e) {
   if (outputs_) outputs_->SetLowered(false);
 }
 
-void LayerShowWindow::Stop(const std::function<void()>& finish) {
+void TLayerShowWindow::Stop(const std::function<void()>& finish) {
   loop_.Stop(finish, close_error_boxes_);
 }
 
-int32_t LayerShowWindow::PointerLParam() const {
+int32_t TLayerShowWindow::PointerLParam() const {
   return pointer_ ? MakeLParam(pointer_->x - left_, pointer_->y - top_) : 0;
 }
 
-void LayerShowWindow::PointerAt(wl_surface* surface, double x, double y, bool entered) {
+void TLayerShowWindow::PointerAt(wl_surface* surface, double x, double y, bool entered) {
   const std::optional<pageview::Rect> place = outputs_ ? outputs_->PlaceOf(surface) : std::nullopt;
   if (!place) return;
   const TPoint at{place->x + static_cast<int32_t>(x), place->y + static_cast<int32_t>(y)};
@@ -87,7 +87,7 @@ void LayerShowWindow::PointerAt(wl_surface* surface, double x, double y, bool en
   loop_.Dispatch(WM_MOUSEMOVE, 0, PointerLParam());
 }
 
-void LayerShowWindow::PointerButton(uint32_t button, bool pressed) {
+void TLayerShowWindow::PointerButton(uint32_t button, bool pressed) {
   uint32_t msg = 0;
   switch (button) {
     case kButtonLeft:
@@ -108,18 +108,18 @@ void LayerShowWindow::PointerButton(uint32_t button, bool pressed) {
   loop_.Dispatch(msg, 0, PointerLParam());
 }
 
-void LayerShowWindow::PointerWheel(int steps) {
+void TLayerShowWindow::PointerWheel(int steps) {
   const auto delta = static_cast<uint32_t>((steps * kWheelDelta) & 0xFFFF) << 16;
   loop_.Dispatch(WM_MOUSEWHEEL, delta, PointerLParam());
 }
 
-void LayerShowWindow::Key(bool pressed) {
+void TLayerShowWindow::Key(bool pressed) {
   // The show reads no key code: any key ends it.
   loop_.Dispatch(pressed ? WM_KEYDOWN : WM_KEYUP, 0,
                  pressed ? 1 : static_cast<int32_t>(0xC0000001u));
 }
 
-void LayerShowWindow::KeyboardFocus(wl_surface* surface, bool entered) {
+void TLayerShowWindow::KeyboardFocus(wl_surface* surface, bool entered) {
   // Only the show's own surface holds the keyboard; another client taking it (a locker, an
   // error box) deactivates the show. A surface whose output goes loses the keyboard as it is
   // closed: the show only moves. So the loss is judged once the events that came with it are
@@ -130,7 +130,7 @@ void LayerShowWindow::KeyboardFocus(wl_surface* surface, bool entered) {
   QTimer::singleShot(0, &context_, [this] { UpdateActivation(); });
 }
 
-void LayerShowWindow::UpdateActivation() {
+void TLayerShowWindow::UpdateActivation() {
   if (!loop_.Running() || !outputs_ || keyboard_surface_ != outputs_->ShowSurfaceNumber() ||
       outputs_->ShowSurfaceClosed())
     return;

@@ -19,10 +19,10 @@ namespace brelinde::wayland {
 
 class ShowOutputs;
 
-class LayerShowWindow : public TFormWindow, public InputSink {
+class TLayerShowWindow : public TFormWindow, public InputSink {
  public:
-  LayerShowWindow();
-  ~LayerShowWindow() override;
+  TLayerShowWindow();
+  ~TLayerShowWindow() override;
 
   void SetForm(TForm* form) { loop_.SetForm(form); }
   void SetOutputs(ShowOutputs* outputs) { outputs_ = outputs; }

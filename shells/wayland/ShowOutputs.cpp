@@ -12,7 +12,7 @@
 
 namespace brelinde::wayland {
 
-ShowOutputs::ShowOutputs(Connection& connection, LayerShowWindow& window, SurfaceView& show_view)
+ShowOutputs::ShowOutputs(Connection& connection, TLayerShowWindow& window, SurfaceView& show_view)
     : connection_(connection), window_(window), show_view_(show_view) {
   show_view_.OnNavigated = [this](const std::string& path) { Navigated(path); };
   // The mirrors' transitions keep in step with the show's, however late their pages arrive.

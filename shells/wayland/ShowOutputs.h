@@ -20,14 +20,14 @@ struct wl_surface;
 namespace brelinde::wayland {
 
 class Connection;
-class LayerShowWindow;
+class TLayerShowWindow;
 class LayerSurface;
 class SurfaceView;
 struct Output;
 
 class ShowOutputs {
  public:
-  ShowOutputs(Connection& connection, LayerShowWindow& window, SurfaceView& show_view);
+  ShowOutputs(Connection& connection, TLayerShowWindow& window, SurfaceView& show_view);
   ~ShowOutputs();
   ShowOutputs(const ShowOutputs&) = delete;
   ShowOutputs& operator=(const ShowOutputs&) = delete;
@@ -66,7 +66,7 @@ class ShowOutputs {
   void Closed(const LayerSurface& surface);
 
   Connection& connection_;
-  LayerShowWindow& window_;
+  TLayerShowWindow& window_;
   SurfaceView& show_view_;
   std::unique_ptr<LayerSurface> show_surface_;
   std::vector<std::unique_ptr<Mirror>> mirrors_;

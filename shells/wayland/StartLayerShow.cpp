@@ -27,7 +27,7 @@ namespace {
 
 class LayerShowSystem : public PosixSystem {
  public:
-  explicit LayerShowSystem(const LayerShowWindow& window) : window_(window) { SetSystem(this); }
+  explicit LayerShowSystem(const TLayerShowWindow& window) : window_(window) { SetSystem(this); }
   ~LayerShowSystem() override { SetSystem(nullptr); }
   LayerShowSystem(const LayerShowSystem&) = delete;
   LayerShowSystem& operator=(const LayerShowSystem&) = delete;
@@ -36,7 +36,7 @@ class LayerShowSystem : public PosixSystem {
   TPoint GetCursorPos() override { return window_.PointerPosition().value_or(TPoint{}); }
 
  private:
-  const LayerShowWindow& window_;
+  const TLayerShowWindow& window_;
 };
 
 // ---- The frame log (BRELINDE_FRAME_LOG), in the lines the Qt show writes ---------------------
@@ -79,7 +79,7 @@ class LayerShowHost final : public ShowHost {
     // Qt's boxes go to the same desktop.
     ::setenv("QT_QPA_PLATFORM", "wayland;xcb", 0);
     app_ = toolkit.make_application();
-    window_ = std::make_unique<LayerShowWindow>();
+    window_ = std::make_unique<TLayerShowWindow>();
     window_->SetErrorBoxes(toolkit.show_error, toolkit.close_error_boxes);
     system_ = std::make_unique<LayerShowSystem>(*window_);
   }
@@ -135,7 +135,7 @@ class LayerShowHost final : public ShowHost {
   Connection& connection_;
   StopSignals stop_signals_;
   std::shared_ptr<void> app_;
-  std::unique_ptr<LayerShowWindow> window_;
+  std::unique_ptr<TLayerShowWindow> window_;
   std::unique_ptr<LayerShowSystem> system_;
   std::unique_ptr<SurfaceView> view_;
   std::unique_ptr<ShowOutputs> outputs_;

@@ -34,14 +34,14 @@ std::vector<MonitorArea> QueryMonitors() {
   return list;
 }
 
-// ---- TWin32MirrorWindow ---------------------------------------------------------------------
+// ---- Win32MirrorWindow ---------------------------------------------------------------------
 
-TWin32MirrorWindow::TWin32MirrorWindow(HWND show_window, int number, const pageview::Rect& geometry)
+Win32MirrorWindow::Win32MirrorWindow(HWND show_window, int number, const pageview::Rect& geometry)
     : show_window_(show_window),
       number_(number),
       geometry_(geometry),
       log_name_("mirror " + std::to_string(number)) {
-  RegisterObjectWindowClass<TWin32MirrorWindow>(kClassName, 0, true);
+  RegisterObjectWindowClass<Win32MirrorWindow>(kClassName, 0, true);
   // Owned by the show window: above it never matters (another monitor), gone with it always.
   // Never activated: the show's input watch ends the show when its own window loses activation.
   hwnd_ =
@@ -52,7 +52,7 @@ TWin32MirrorWindow::TWin32MirrorWindow(HWND show_window, int number, const pagev
   ShowWindow(hwnd_, SW_SHOWNOACTIVATE);
 }
 
-TWin32MirrorWindow::~TWin32MirrorWindow() {
+Win32MirrorWindow::~Win32MirrorWindow() {
   view_.reset();
   if (hwnd_) {
     SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
@@ -60,7 +60,7 @@ TWin32MirrorWindow::~TWin32MirrorWindow() {
   }
 }
 
-void TWin32MirrorWindow::SetGeometry(const pageview::Rect& geometry) {
+void Win32MirrorWindow::SetGeometry(const pageview::Rect& geometry) {
   geometry_ = geometry;
   if (hwnd_) {
     SetWindowPos(hwnd_, HWND_TOPMOST, geometry.x, geometry.y, geometry.width, geometry.height,
@@ -68,24 +68,24 @@ void TWin32MirrorWindow::SetGeometry(const pageview::Rect& geometry) {
   }
 }
 
-TWin32PageView& TWin32MirrorWindow::UseOwnView() {
+Win32PageView& Win32MirrorWindow::UseOwnView() {
   source_ = nullptr;
   if (!view_) {
-    view_ = std::make_unique<TWin32PageView>();
+    view_ = std::make_unique<Win32PageView>();
     view_->SetLogName(log_name_);
     view_->Attach(hwnd_);
   }
   return *view_;
 }
 
-void TWin32MirrorWindow::UseFramesOf(MirrorView& source) {
+void Win32MirrorWindow::UseFramesOf(MirrorView& source) {
   view_.reset();
-  // Every view of this shell is a TWin32PageView.
-  source_ = static_cast<TWin32PageView*>(&source);
+  // Every view of this shell is a Win32PageView.
+  source_ = static_cast<Win32PageView*>(&source);
   if (hwnd_) InvalidateRect(hwnd_, nullptr, FALSE);
 }
 
-void TWin32MirrorWindow::SourceChanged(const pageview::Damage& damage) {
+void Win32MirrorWindow::SourceChanged(const pageview::Damage& damage) {
   if (!hwnd_ || !source_ || view_) return;
   if (damage.full) {
     // A new page or size: the frame may have moved or shrunk, so the black round it is painted
@@ -100,8 +100,8 @@ void TWin32MirrorWindow::SourceChanged(const pageview::Damage& damage) {
   UpdateWindow(hwnd_);
 }
 
-void TWin32MirrorWindow::Paint() {
-  const TFramePaint frame_paint(hwnd_);
+void Win32MirrorWindow::Paint() {
+  const FramePaint frame_paint(hwnd_);
   PAINTSTRUCT ps;
   HDC dc = BeginPaint(hwnd_, &ps);
   // A mirror with a page view of its own leaves the frames to that view: black here.
@@ -114,7 +114,7 @@ void TWin32MirrorWindow::Paint() {
   if (painting) source_->LogLine(log_name_ + " " + std::to_string(painted));
 }
 
-void TWin32MirrorWindow::ForwardMouse(UINT msg, WPARAM wparam, LPARAM lparam) {
+void Win32MirrorWindow::ForwardMouse(UINT msg, WPARAM wparam, LPARAM lparam) {
   POINT p{static_cast<short>(LOWORD(lparam)), static_cast<short>(HIWORD(lparam))};
   ClientToScreen(hwnd_, &p);
   ScreenToClient(show_window_, &p);
@@ -123,7 +123,7 @@ void TWin32MirrorWindow::ForwardMouse(UINT msg, WPARAM wparam, LPARAM lparam) {
                           static_cast<WORD>(static_cast<short>(p.y))));
 }
 
-LRESULT TWin32MirrorWindow::Receive(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
+LRESULT Win32MirrorWindow::Receive(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
   switch (msg) {
     case WM_PAINT:
       Paint();
@@ -161,9 +161,9 @@ LRESULT TWin32MirrorWindow::Receive(HWND hwnd, UINT msg, WPARAM wparam, LPARAM l
   return DefWindowProcW(hwnd, msg, wparam, lparam);
 }
 
-// ---- TWin32ShowMirrors ----------------------------------------------------------------------
+// ---- Win32ShowMirrors ----------------------------------------------------------------------
 
-TWin32ShowMirrors::TWin32ShowMirrors(TWin32ShowWindow& window, TWin32PageView& view)
+Win32ShowMirrors::Win32ShowMirrors(TWin32ShowWindow& window, Win32PageView& view)
     : window_(window), view_(view) {
   // First the windows: should that fail, nothing of the show points here.
   set_.Arrange(ArrangeShow(QueryMonitors()));
@@ -173,36 +173,36 @@ TWin32ShowMirrors::TWin32ShowMirrors(TWin32ShowWindow& window, TWin32PageView& v
   window_.OnDisplayChanged = [this] { set_.Arrange(ArrangeShow(QueryMonitors())); };
 }
 
-TWin32ShowMirrors::~TWin32ShowMirrors() {
+Win32ShowMirrors::~Win32ShowMirrors() {
   window_.OnDisplayChanged = nullptr;
   view_.OnNavigated = nullptr;
   view_.OnShown = nullptr;
   view_.OnFrameChanged = nullptr;
 }
 
-pageview::Rect TWin32ShowMirrors::ShowWindowGeometry() const {
+pageview::Rect Win32ShowMirrors::ShowWindowGeometry() const {
   return {window_.Left(), window_.Top(), window_.Width(), window_.Height()};
 }
 
-void TWin32ShowMirrors::SetShowWindowGeometry(const pageview::Rect& geometry) {
+void Win32ShowMirrors::SetShowWindowGeometry(const pageview::Rect& geometry) {
   window_.SetBounds(geometry.x, geometry.y, geometry.width, geometry.height);
 }
 
-MirrorView& TWin32ShowMirrors::ShowView() { return view_; }
+MirrorView& Win32ShowMirrors::ShowView() { return view_; }
 
-std::unique_ptr<Mirror> TWin32ShowMirrors::MakeMirror(int number, const pageview::Rect& geometry) {
-  return std::make_unique<TWin32MirrorWindow>(window_.Handle(), number, geometry);
+std::unique_ptr<Mirror> Win32ShowMirrors::MakeMirror(int number, const pageview::Rect& geometry) {
+  return std::make_unique<Win32MirrorWindow>(window_.Handle(), number, geometry);
 }
 
-void TWin32ShowMirrors::Placed(Mirror& placed, int) {
-  if (TWin32PageView* v = static_cast<TWin32MirrorWindow&>(placed).View()) {
+void Win32ShowMirrors::Placed(Mirror& placed, int) {
+  if (Win32PageView* v = static_cast<Win32MirrorWindow&>(placed).View()) {
     v->OnFrameChanged = [this, v](const pageview::Damage& damage) { FrameChanged(v, damage); };
   }
 }
 
-void TWin32ShowMirrors::FrameChanged(const TWin32PageView* source, const pageview::Damage& damage) {
+void Win32ShowMirrors::FrameChanged(const Win32PageView* source, const pageview::Damage& damage) {
   for (size_t i = 0; i < set_.Count(); ++i) {
-    auto& mirror = static_cast<TWin32MirrorWindow&>(set_.At(i));
+    auto& mirror = static_cast<Win32MirrorWindow&>(set_.At(i));
     if (mirror.Source() == source) mirror.SourceChanged(damage);
   }
 }

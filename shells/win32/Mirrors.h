@@ -20,23 +20,23 @@ class TWin32ShowWindow;
 // The monitors as Windows reports them (EnumDisplayMonitors), in desktop coordinates.
 std::vector<MonitorArea> QueryMonitors();
 
-class TWin32MirrorWindow : public Mirror {
+class Win32MirrorWindow : public Mirror {
  public:
-  TWin32MirrorWindow(HWND show_window, int number, const pageview::Rect& geometry);
-  ~TWin32MirrorWindow() override;
-  TWin32MirrorWindow(const TWin32MirrorWindow&) = delete;
-  TWin32MirrorWindow& operator=(const TWin32MirrorWindow&) = delete;
+  Win32MirrorWindow(HWND show_window, int number, const pageview::Rect& geometry);
+  ~Win32MirrorWindow() override;
+  Win32MirrorWindow(const Win32MirrorWindow&) = delete;
+  Win32MirrorWindow& operator=(const Win32MirrorWindow&) = delete;
 
   HWND Handle() const { return hwnd_; }
 
   // Mirror.
   pageview::Rect Geometry() const override { return geometry_; }
   void SetGeometry(const pageview::Rect& geometry) override;
-  TWin32PageView* View() const override { return view_.get(); }
-  TWin32PageView& UseOwnView() override;
+  Win32PageView* View() const override { return view_.get(); }
+  Win32PageView& UseOwnView() override;
   void UseFramesOf(MirrorView& source) override;
 
-  TWin32PageView* Source() const { return source_; }
+  Win32PageView* Source() const { return source_; }
   // The source's frame changed by damage (its coordinates) and the source painted that: this
   // window paints the same.
   void SourceChanged(const pageview::Damage& damage);
@@ -51,19 +51,19 @@ class TWin32MirrorWindow : public Mirror {
   HWND hwnd_ = nullptr;
   int number_;
   pageview::Rect geometry_;
-  std::unique_ptr<TWin32PageView> view_;
-  TWin32PageView* source_ = nullptr;
+  std::unique_ptr<Win32PageView> view_;
+  Win32PageView* source_ = nullptr;
   std::string log_name_;
   pageview::Damage scaled_;
 };
 
 // The mirrors of one show (MirrorSet) over Win32 windows; they follow WM_DISPLAYCHANGE.
-class TWin32ShowMirrors : private MirrorHost {
+class Win32ShowMirrors : private MirrorHost {
  public:
-  TWin32ShowMirrors(TWin32ShowWindow& window, TWin32PageView& view);
-  ~TWin32ShowMirrors() override;
-  TWin32ShowMirrors(const TWin32ShowMirrors&) = delete;
-  TWin32ShowMirrors& operator=(const TWin32ShowMirrors&) = delete;
+  Win32ShowMirrors(TWin32ShowWindow& window, Win32PageView& view);
+  ~Win32ShowMirrors() override;
+  Win32ShowMirrors(const Win32ShowMirrors&) = delete;
+  Win32ShowMirrors& operator=(const Win32ShowMirrors&) = delete;
 
   size_t Count() const { return set_.Count(); }
 
@@ -76,10 +76,10 @@ class TWin32ShowMirrors : private MirrorHost {
   void Placed(Mirror& placed, int number) override;
   void Arranged() override {}
 
-  void FrameChanged(const TWin32PageView* source, const pageview::Damage& damage);
+  void FrameChanged(const Win32PageView* source, const pageview::Damage& damage);
 
   TWin32ShowWindow& window_;
-  TWin32PageView& view_;
+  Win32PageView& view_;
   MirrorSet set_{*this};
 };
 

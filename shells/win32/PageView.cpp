@@ -91,7 +91,7 @@ const Clock& TheClock() {
 
 // ---- Pacing -------------------------------------------------------------------------------
 
-TFramePacer::TFramePacer(HWND target, UINT message) : target_(target), message_(message) {
+FramePacer::FramePacer(HWND target, UINT message) : target_(target), message_(message) {
   QueryPerformanceFrequency(&frequency_);
 #ifdef CREATE_WAITABLE_TIMER_HIGH_RESOLUTION
   timer_ = CreateWaitableTimerExW(nullptr, nullptr, CREATE_WAITABLE_TIMER_HIGH_RESOLUTION,
@@ -103,7 +103,7 @@ TFramePacer::TFramePacer(HWND target, UINT message) : target_(target), message_(
   thread_ = std::thread([this] { Run(); });
 }
 
-TFramePacer::~TFramePacer() {
+FramePacer::~FramePacer() {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     quit_ = true;
@@ -113,7 +113,7 @@ TFramePacer::~TFramePacer() {
   if (timer_) CloseHandle(timer_);
 }
 
-void TFramePacer::Start() {
+void FramePacer::Start() {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     if (running_) return;
@@ -124,12 +124,12 @@ void TFramePacer::Start() {
   wake_.notify_one();
 }
 
-void TFramePacer::Stop() {
+void FramePacer::Stop() {
   std::lock_guard<std::mutex> lock(mutex_);
   running_ = false;
 }
 
-void TFramePacer::Run() {
+void FramePacer::Run() {
   for (;;) {
     {
       std::unique_lock<std::mutex> lock(mutex_);
@@ -143,7 +143,7 @@ void TFramePacer::Run() {
   }
 }
 
-void TFramePacer::WaitForRefresh() {
+void FramePacer::WaitForRefresh() {
   const auto period =
       static_cast<LONGLONG>(static_cast<double>(frequency_.QuadPart) / RefreshRate(target_));
   LARGE_INTEGER now;
@@ -175,7 +175,7 @@ void TFramePacer::WaitForRefresh() {
 
 // ---- The view -----------------------------------------------------------------------------
 
-TWin32PageView::TWin32PageView()
+Win32PageView::Win32PageView()
     : engine_([this](pageview::RenderJob job) { worker_->Post(std::move(job)); }, FreshSeed()) {
   char path[MAX_PATH];
   const DWORD length = GetEnvironmentVariableA("BRELINDE_FRAME_LOG", path, sizeof path);
@@ -198,7 +198,7 @@ TWin32PageView::TWin32PageView()
   });
 }
 
-TWin32PageView::~TWin32PageView() {
+Win32PageView::~Win32PageView() {
   // Stop the threads first: nothing they hand over may outlive the view.
   worker_.reset();
   pacer_.reset();
@@ -206,14 +206,14 @@ TWin32PageView::~TWin32PageView() {
   if (frame_log_) std::fclose(frame_log_);
 }
 
-void TWin32PageView::LogLine(const std::string& what) {
+void Win32PageView::LogLine(const std::string& what) {
   if (!frame_log_) return;
   const auto ns = origin_epoch_ns_ + static_cast<long long>(Now() * 1e9);
   std::fprintf(frame_log_, "%lld %s\n", ns, what.c_str());
   std::fflush(frame_log_);
 }
 
-double TWin32PageView::Now() const {
+double Win32PageView::Now() const {
   const Clock& clock = TheClock();
   LARGE_INTEGER now;
   QueryPerformanceCounter(&now);
@@ -221,33 +221,33 @@ double TWin32PageView::Now() const {
          static_cast<double>(clock.frequency.QuadPart);
 }
 
-void TWin32PageView::Attach(HWND parent) {
-  RegisterObjectWindowClass<TWin32PageView>(kClassName, 0, false);
+void Win32PageView::Attach(HWND parent) {
+  RegisterObjectWindowClass<Win32PageView>(kClassName, 0, false);
   parent_ = parent;
   HWND hwnd = CreateWindowExW(WS_EX_NOPARENTNOTIFY, kClassName, L"",
                               WS_CHILD | WS_CLIPSIBLINGS | (visible_ ? WS_VISIBLE : 0), left_, top_,
                               width_, height_, parent, nullptr, GetModuleHandleW(nullptr), this);
   if (!hwnd) throw EWindowError(SystemErrorText(GetLastError()));
   hwnd_ = hwnd;
-  pacer_ = std::make_unique<TFramePacer>(hwnd, kFrameMessage);
+  pacer_ = std::make_unique<FramePacer>(hwnd, kFrameMessage);
   UpdateGeometry();
   // Results that arrived before the window existed.
   PostMessageW(hwnd, kResultMessage, 0, 0);
 }
 
-void TWin32PageView::Navigate(const std::string& path) {
+void Win32PageView::Navigate(const std::string& path) {
   const bool was_animating = engine_.Animating();
   engine_.Navigate(path);
   Navigated(path, was_animating);
 }
 
-void TWin32PageView::Follow(pageview::PageDocument page, const pageview::TransitionChoice& choice) {
+void Win32PageView::Follow(pageview::PageDocument page, const pageview::TransitionChoice& choice) {
   const bool was_animating = engine_.Animating();
   engine_.Navigate(std::move(page), choice);
   Navigated(std::string(), was_animating);
 }
 
-void TWin32PageView::Navigated(const std::string& path, bool was_animating) {
+void Win32PageView::Navigated(const std::string& path, bool was_animating) {
   if (was_animating) {
     // The transition was finished at once.
     if (pacer_) pacer_->Stop();
@@ -257,18 +257,18 @@ void TWin32PageView::Navigated(const std::string& path, bool was_animating) {
   if (!path.empty() && OnNavigated) OnNavigated(path);
 }
 
-pageview::Rect TWin32PageView::DisplayRect() const {
+pageview::Rect Win32PageView::DisplayRect() const {
   const pageview::Rect& v = engine_.Geometry().visible;
   const pageview::Frame& frame = engine_.Display();
   return {left_ + v.x, top_ + v.y, frame.width, frame.height};
 }
 
-void TWin32PageView::SetVisible(bool visible) {
+void Win32PageView::SetVisible(bool visible) {
   visible_ = visible;
   if (HWND hwnd = hwnd_.load()) ShowWindow(hwnd, visible ? SW_SHOWNA : SW_HIDE);
 }
 
-void TWin32PageView::Place(int left, int top, int width, int height) {
+void Win32PageView::Place(int left, int top, int width, int height) {
   left_ = left;
   top_ = top;
   width_ = std::max(0, width);
@@ -280,7 +280,7 @@ void TWin32PageView::Place(int left, int top, int width, int height) {
   UpdateGeometry();
 }
 
-void TWin32PageView::UpdateGeometry() {
+void Win32PageView::UpdateGeometry() {
   // Only the part inside the parent can show: frames cover exactly that part.
   pageview::Rect visible{0, 0, width_, height_};
   if (parent_) {
@@ -298,7 +298,7 @@ void TWin32PageView::UpdateGeometry() {
   InvalidateWhole();
 }
 
-void TWin32PageView::TakeResults() {
+void Win32PageView::TakeResults() {
   std::deque<pageview::RenderResult> results;
   {
     std::lock_guard<std::mutex> lock(results_mutex_);
@@ -314,7 +314,7 @@ void TWin32PageView::TakeResults() {
   }
 }
 
-void TWin32PageView::NextFrame() {
+void Win32PageView::NextFrame() {
   if (pacer_) pacer_->Taken();
   if (!engine_.Animating()) return;
   const bool playing = engine_.Advance(Now());
@@ -329,7 +329,7 @@ void TWin32PageView::NextFrame() {
   }
 }
 
-void TWin32PageView::InvalidateWhole() {
+void Win32PageView::InvalidateWhole() {
   if (HWND hwnd = hwnd_.load()) InvalidateRect(hwnd, nullptr, FALSE);
   if (OnFrameChanged) OnFrameChanged(WholeFrame());
 }
@@ -352,7 +352,7 @@ void InvalidateDamage(HWND hwnd, const pageview::Damage& damage, int x, int y) {
   if (damage.rects.size() > kMaxDamageRects) InvalidateRect(hwnd, &bounds, FALSE);
 }
 
-TFramePaint::TFramePaint(HWND hwnd) {
+FramePaint::FramePaint(HWND hwnd) {
   HRGN region = CreateRectRgn(0, 0, 0, 0);
   if (!region) return;
   if (GetUpdateRgn(hwnd, region, FALSE) == COMPLEXREGION) {
@@ -366,8 +366,8 @@ TFramePaint::TFramePaint(HWND hwnd) {
   DeleteObject(region);
 }
 
-int64_t TFramePaint::Paint(HDC dc, const RECT& area, const pageview::Frame& frame, int x,
-                           int y) const {
+int64_t FramePaint::Paint(HDC dc, const RECT& area, const pageview::Frame& frame, int x,
+                          int y) const {
   const std::vector<RECT> whole{area};
   const std::vector<RECT>& rects = rects_.empty() ? whole : rects_;
   const RECT frame_rect{x, y, x + frame.width, y + frame.height};
@@ -400,9 +400,9 @@ int64_t TFramePaint::Paint(HDC dc, const RECT& area, const pageview::Frame& fram
   return painted;
 }
 
-void TWin32PageView::Paint() {
+void Win32PageView::Paint() {
   HWND hwnd = hwnd_.load();
-  const TFramePaint frame_paint(hwnd);
+  const FramePaint frame_paint(hwnd);
   PAINTSTRUCT ps;
   HDC dc = BeginPaint(hwnd, &ps);
   static bool traced = false;
@@ -413,7 +413,7 @@ void TWin32PageView::Paint() {
   if (frame_log_) LogLine(log_name_ + " " + std::to_string(painted));
 }
 
-LRESULT TWin32PageView::Receive(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
+LRESULT Win32PageView::Receive(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
   switch (msg) {
     case kResultMessage:
       TakeResults();

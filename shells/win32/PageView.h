@@ -28,12 +28,12 @@ namespace brelinde {
 // Wakes the user-interface thread once per display refresh while a transition plays: DwmFlush
 // where composition is on, else a waitable timer at the monitor's rate. At most one wake-up is
 // pending at a time; between transitions the thread sleeps.
-class TFramePacer {
+class FramePacer {
  public:
-  TFramePacer(HWND target, UINT message);
-  ~TFramePacer();
-  TFramePacer(const TFramePacer&) = delete;
-  TFramePacer& operator=(const TFramePacer&) = delete;
+  FramePacer(HWND target, UINT message);
+  ~FramePacer();
+  FramePacer(const FramePacer&) = delete;
+  FramePacer& operator=(const FramePacer&) = delete;
 
   void Start();
   void Stop();
@@ -64,9 +64,9 @@ void InvalidateDamage(HWND hwnd, const pageview::Damage& damage, int x, int y);
 // (its top left corner at (x, y)) that lie in it, each alone, and the rest black, so that nothing
 // stale shows outside the frame or before the first page. Call it before BeginPaint, which
 // empties the update region; dc and area are BeginPaint's.
-class TFramePaint {
+class FramePaint {
  public:
-  explicit TFramePaint(HWND hwnd);
+  explicit FramePaint(HWND hwnd);
   // Returns the area painted, in pixels.
   int64_t Paint(HDC dc, const RECT& area, const pageview::Frame& frame, int x, int y) const;
 
@@ -74,12 +74,12 @@ class TFramePaint {
   std::vector<RECT> rects_;  // the update region's rectangles; none: the paint area whole
 };
 
-class TWin32PageView : public TWebBrowserView, public MirrorView {
+class Win32PageView : public TWebBrowserView, public MirrorView {
  public:
-  TWin32PageView();
-  ~TWin32PageView() override;
-  TWin32PageView(const TWin32PageView&) = delete;
-  TWin32PageView& operator=(const TWin32PageView&) = delete;
+  Win32PageView();
+  ~Win32PageView() override;
+  Win32PageView(const Win32PageView&) = delete;
+  Win32PageView& operator=(const Win32PageView&) = delete;
 
   // Creates the view's window inside parent, at the bounds set so far.
   void Attach(HWND parent);
@@ -145,7 +145,7 @@ class TWin32PageView : public TWebBrowserView, public MirrorView {
 
   pageview::PageViewEngine engine_;
   std::unique_ptr<pageview::RenderWorker> worker_;
-  std::unique_ptr<TFramePacer> pacer_;
+  std::unique_ptr<FramePacer> pacer_;
   std::mutex results_mutex_;
   std::deque<pageview::RenderResult> results_;
   std::atomic<HWND> hwnd_{nullptr};

@@ -72,7 +72,7 @@ class Win32ShowHost final : public ShowHost {
 
   void CreateShowWindow() override {
     window_ = std::make_unique<TWin32ShowWindow>();
-    view_ = std::make_unique<TWin32PageView>();
+    view_ = std::make_unique<Win32PageView>();
     window_->OnCreated = [v = view_.get()](HWND parent) { v->Attach(parent); };
     window_->OnResized = [v = view_.get()] { v->ParentResized(); };
   }
@@ -85,7 +85,7 @@ class Win32ShowHost final : public ShowHost {
   }
 
   void CreateMirrors() override {
-    mirrors_ = std::make_unique<TWin32ShowMirrors>(*window_, *view_);
+    mirrors_ = std::make_unique<Win32ShowMirrors>(*window_, *view_);
     TraceStartup("mirrors");
   }
 
@@ -99,9 +99,9 @@ class Win32ShowHost final : public ShowHost {
 
  private:
   std::unique_ptr<TWin32ShowWindow> window_;
-  std::unique_ptr<TWin32PageView> view_;
+  std::unique_ptr<Win32PageView> view_;
   std::unique_ptr<TShowForm> show_;
-  std::unique_ptr<TWin32ShowMirrors> mirrors_;
+  std::unique_ptr<Win32ShowMirrors> mirrors_;
 };
 
 }  // namespace

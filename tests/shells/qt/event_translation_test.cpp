@@ -42,17 +42,17 @@ MakeEvent Plain(QEvent::Type type) {
   return [=] { return std::make_unique<QEvent>(type); };
 }
 
-constexpr TEventContext kRunningInactive{true, false, false};
-constexpr TEventContext kRunningActive{true, true, false};
-constexpr TEventContext kNotRunning{false, false, false};
-constexpr TEventContext kMinimized{true, true, true};
+constexpr EventContext kRunningInactive{true, false, false};
+constexpr EventContext kRunningActive{true, true, false};
+constexpr EventContext kNotRunning{false, false, false};
+constexpr EventContext kMinimized{true, true, true};
 
 constexpr int32_t LParam(uint32_t bits) { return static_cast<int32_t>(bits); }
 
 struct Row {
   std::string name;
   MakeEvent make;
-  TEventContext context;
+  EventContext context;
   std::optional<TMessage> message;
   std::optional<TShiftState> shift;
   bool consumed;
@@ -154,7 +154,7 @@ TEST(EventTranslationTest, EachEventBecomesItsMessageRecord) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     const std::unique_ptr<QEvent> event = row.make();
-    const TEventTranslation t = TranslateEvent(*event, row.context);
+    const EventTranslation t = TranslateEvent(*event, row.context);
     ASSERT_EQ(t.message.has_value(), row.message.has_value());
     if (row.message) {
       EXPECT_EQ(t.message->Msg, row.message->Msg);
