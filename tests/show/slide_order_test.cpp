@@ -69,6 +69,7 @@ TEST(PhotoRound, EveryPhotoOnceARoundAndLateFindsJoinIt) {
   EXPECT_EQ(round.Next(), std::nullopt);
   for (size_t i = 0; i < 10; ++i) round.Add(i);
   std::vector<size_t> shown;
+  shown.reserve(15);
   for (int i = 0; i < 5; ++i) shown.push_back(*round.Next());
   for (size_t i = 10; i < 15; ++i) round.Add(i);  // found while the round runs
   for (int i = 0; i < 10; ++i) shown.push_back(*round.Next());
@@ -80,6 +81,7 @@ TEST(PhotoRound, EveryPhotoOnceARoundAndLateFindsJoinIt) {
   // The next rounds: each a shuffle of all 15, every photo once.
   for (int r = 0; r < 3; ++r) {
     std::vector<size_t> next;
+    next.reserve(15);
     for (int i = 0; i < 15; ++i) next.push_back(*round.Next());
     EXPECT_NE(next, shown);
     std::sort(next.begin(), next.end());
