@@ -68,7 +68,9 @@ TEST_F(PhotoSourceTest, ShowsEveryGoodPhotoOnceARoundAndSkipsTheBadOnes) {
       levels.insert((LevelOf(photo) + 20) / 40 * 40);
       EXPECT_LE(photo.width, 100);
       EXPECT_LE(photo.height, 100);
-      if (photo.width == 100) EXPECT_EQ(photo.height, 75);
+      if (photo.width == 100) {
+        EXPECT_EQ(photo.height, 75);
+      }
     }
     EXPECT_EQ(levels, (std::multiset<int>{40, 120, 200}));
   }
