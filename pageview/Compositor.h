@@ -29,6 +29,16 @@ struct Damage {
     pixels.clear();
   }
   bool Empty() const { return !full && rects.empty(); }
+
+  // The damage of a navigation or a change of size: the whole frame.
+  static const Damage& Whole() {
+    static const Damage whole = [] {
+      Damage d;
+      d.full = true;
+      return d;
+    }();
+    return whole;
+  }
 };
 
 // The damage of a frame of from_w x from_h for the same frame shown at to_w x to_h (a mirror):

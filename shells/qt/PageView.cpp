@@ -29,16 +29,6 @@ QImage ImageOf(const pageview::Frame& frame) {
                 static_cast<qsizetype>(frame.width) * 4, QImage::Format_RGB32);
 }
 
-// What a navigation or a change of size does to the frame that shows.
-const pageview::Damage& WholeFrame() {
-  static const pageview::Damage whole = [] {
-    pageview::Damage d;
-    d.full = true;
-    return d;
-  }();
-  return whole;
-}
-
 }  // namespace
 
 PageView::PageView(QWidget* parent)
@@ -219,7 +209,7 @@ void PageView::UpdateChanged(bool now) {
 
 void PageView::RepaintWhole() {
   painter_.Repaint(rect());
-  emit FrameChanged(WholeFrame(), false);
+  emit FrameChanged(pageview::Damage::Whole(), false);
 }
 
 bool PageView::eventFilter(QObject* watched, QEvent* event) {

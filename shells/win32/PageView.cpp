@@ -20,16 +20,6 @@ bool g_page_rendered = false;
 // More rectangles of damage than this are asked for as their bounds.
 constexpr size_t kMaxDamageRects = 256;
 
-// What a navigation or a change of size does to the frame that shows.
-const pageview::Damage& WholeFrame() {
-  static const pageview::Damage whole = [] {
-    pageview::Damage d;
-    d.full = true;
-    return d;
-  }();
-  return whole;
-}
-
 uint64_t FreshSeed() {
   std::random_device device;
   return (static_cast<uint64_t>(device()) << 32) ^ device();
@@ -331,7 +321,7 @@ void Win32PageView::NextFrame() {
 
 void Win32PageView::InvalidateWhole() {
   if (HWND hwnd = hwnd_.load()) InvalidateRect(hwnd, nullptr, FALSE);
-  if (OnFrameChanged) OnFrameChanged(WholeFrame());
+  if (OnFrameChanged) OnFrameChanged(pageview::Damage::Whole());
 }
 
 void InvalidateDamage(HWND hwnd, const pageview::Damage& damage, int x, int y) {

@@ -13,18 +13,8 @@ BIN=$1 REG=$2 SLIDES=$3 HOST_TOOL=$4
 
 start_xvfb "$WORK" 1920x1080
 
-# doubled_lines IMAGE: the share of columns (or rows, whichever is more) that equal their
-# neighbour in at least 95 % of their pixels. A picture scaled up from fewer pixels has many: every
-# second column doubled at a factor of 2, every fifth at 1.25. A photograph fitted 1:1 has none.
-doubled_lines() {
-  local w h across down
-  w=$(identify -format %w "$1") h=$(identify -format %h "$1")
-  across=$(convert "$1" \( +clone -roll -1+0 \) -compose difference -composite -colorspace gray \
-    -threshold 0 -scale "${w}x1!" -threshold 5% -format '%[fx:1-mean]' info:)
-  down=$(convert "$1" \( +clone -roll +0-1 \) -compose difference -composite -colorspace gray \
-    -threshold 0 -scale "1x${h}!" -threshold 5% -format '%[fx:1-mean]' info:)
-  awk -v a="$across" -v d="$down" 'BEGIN { print (a > d ? a : d) }'
-}
+# shellcheck source=tests/support/sharpness.sh
+. "$(dirname "$0")/../support/sharpness.sh"
 
 # check_sharp NAME: hardly more doubled columns or rows in the fitted picture of the screenshot
 # than in the slide as ImageMagick fits it: a flat sky enlarged has a few of its own (up to 6 % seen),

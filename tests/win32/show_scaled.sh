@@ -21,18 +21,8 @@ set_user_values
 # A cut between pictures, so a screenshot finds a still one.
 wine reg add "$SETTINGS_KEY" /v Effect /t REG_DWORD /d 4294967295 /f >/dev/null 2>&1
 
-# doubled_lines IMAGE: the share of columns (or rows, whichever is more) that equal their
-# neighbour in at least 95 % of their pixels: every second one at a factor of 2, every third at
-# 1.5. A photograph fitted 1:1 has hardly any.
-doubled_lines() {
-  local w h across down
-  w=$(identify -format %w "$1") h=$(identify -format %h "$1")
-  across=$(convert "$1" \( +clone -roll -1+0 \) -compose difference -composite -colorspace gray \
-    -threshold 0 -scale "${w}x1!" -threshold 5% -format '%[fx:1-mean]' info:)
-  down=$(convert "$1" \( +clone -roll +0-1 \) -compose difference -composite -colorspace gray \
-    -threshold 0 -scale "1x${h}!" -threshold 5% -format '%[fx:1-mean]' info:)
-  awk -v a="$across" -v d="$down" 'BEGIN { print (a > d ? a : d) }'
-}
+# shellcheck source=tests/support/sharpness.sh
+. "$(dirname "$0")/../support/sharpness.sh"
 
 # The slide of the page shown: SLIDE and its size.
 current_slide() {
