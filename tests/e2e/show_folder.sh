@@ -12,7 +12,7 @@ BIN=$1 REG=$2 SLIDES=$3
 . "$(dirname "$0")/show_lib.sh"
 export BRELINDE_EFFECT=23  # the fade: the screenshot waits out its 3 s
 
-start_xvfb 640x480
+start_xvfb "$WORK" 640x480
 PICS="$WORK/pictures"
 SETTINGS='HKCU\Software\Kaltvor\Kaltvor - Brelinde'
 mkdir -p "$PICS"
