@@ -4,13 +4,13 @@
 #include <QEvent>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <memory>
 #include <string>
 
 #include "platform/Errors.h"
 #include "platform/StartupTrace.h"
 #include "platform/System.h"
+#include "platform/posix/FrameLog.h"
 #include "protocol/ScreenSaver.h"
 #include "shells/qt/Application.h"
 #include "shells/qt/MirrorWindow.h"
@@ -39,48 +39,33 @@ void EndWithoutDisplay() {
 // starts showing or transition that ends: "<ns since the epoch> paint|shown|finished", and one
 // per frame a mirror paints: "<ns> mirror N". The benchmark reads frame rates and the split
 // between transitions and the still time from it.
-class FrameLog : public QObject {
+class PaintLog : public QObject {
  public:
-  FrameLog(PageView* view, const char* path) : file_(std::fopen(path, "a")) {
-    if (!file_) return;
+  PaintLog(PageView* view, const char* path) : log_(path) {
+    if (!log_.Open()) return;
     view->installEventFilter(this);
-    connect(view, &PageView::PageShown, this, [this] { Line("shown"); });
-    connect(view, &PageView::TransitionFinished, this, [this] { Line("finished"); });
+    connect(view, &PageView::PageShown, this, [this] { log_.Line("shown"); });
+    connect(view, &PageView::TransitionFinished, this, [this] { log_.Line("finished"); });
   }
-  ~FrameLog() override {
-    if (file_) std::fclose(file_);
+
+  // A widget that paints the frames of mirror number mirror (from 1).
+  void WatchMirror(QWidget* painter, int mirror) {
+    if (!log_.Open()) return;
+    painter->setProperty(kMirrorProperty, mirror);
+    painter->installEventFilter(this);
   }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (event->type() != QEvent::Paint) return false;
     const int mirror = watched->property(kMirrorProperty).toInt();
-    if (mirror > 0) {
-      Line(("mirror " + std::to_string(mirror)).c_str());
-    } else {
-      Line("paint");
-    }
+    log_.Line(mirror > 0 ? "mirror " + std::to_string(mirror) : "paint");
     return false;
   }
 
- public:
-  // A widget that paints the frames of mirror number mirror (from 1).
-  void WatchMirror(QWidget* painter, int mirror) {
-    if (!file_) return;
-    painter->setProperty(kMirrorProperty, mirror);
-    painter->installEventFilter(this);
-  }
-
  private:
-  void Line(const char* what) {
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    std::fprintf(file_, "%lld%09ld %s\n", static_cast<long long>(now.tv_sec), now.tv_nsec, what);
-    std::fflush(file_);
-  }
-
   static constexpr const char* kMirrorProperty = "brelindeMirror";
-  std::FILE* file_;
+  FrameLog log_;
 };
 
 // The Qt windows of one show. The stop signals are caught before anything changes.
@@ -102,7 +87,7 @@ class QtShowHost final : public ShowHost {
   TVazuror& CreateShow() override {
     view_ = new PageView(window_.get());
     if (const char* path = std::getenv("BRELINDE_FRAME_LOG"); path && *path) {
-      frame_log_ = std::make_unique<FrameLog>(view_, path);
+      frame_log_ = std::make_unique<PaintLog>(view_, path);
     }
     show_ = std::make_unique<TVazuror>(*window_, *view_);
     TraceStartup("settings read");
@@ -137,7 +122,7 @@ class QtShowHost final : public ShowHost {
   std::unique_ptr<TShowWindow> window_;
   PageView* view_ = nullptr;  // a child of the window
   std::unique_ptr<TVazuror> show_;
-  std::unique_ptr<FrameLog> frame_log_;
+  std::unique_ptr<PaintLog> frame_log_;
   std::unique_ptr<ShowMirrors> mirrors_;
 };
 

@@ -4,11 +4,11 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <memory>
 #include <string>
 
 #include "platform/Errors.h"
+#include "platform/posix/FrameLog.h"
 #include "platform/posix/PosixSystem.h"
 #include "shells/wayland/Connection.h"
 #include "shells/wayland/LayerShowWindow.h"
@@ -37,29 +37,6 @@ class LayerShowSystem : public PosixSystem {
 
  private:
   const TLayerShowWindow& window_;
-};
-
-// ---- The frame log (BRELINDE_FRAME_LOG), in the lines the Qt show writes ---------------------
-
-class FrameLog {
- public:
-  explicit FrameLog(const char* path) : file_(std::fopen(path, "a")) {}
-  ~FrameLog() {
-    if (file_) std::fclose(file_);
-  }
-  FrameLog(const FrameLog&) = delete;
-  FrameLog& operator=(const FrameLog&) = delete;
-  void Line(const std::string& what) {
-    if (!file_) return;
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    std::fprintf(file_, "%lld%09ld %s\n", static_cast<long long>(now.tv_sec), now.tv_nsec,
-                 what.c_str());
-    std::fflush(file_);
-  }
-
- private:
-  std::FILE* file_;
 };
 
 // The compositor is gone with the show still on: its values and files are put back, and the
