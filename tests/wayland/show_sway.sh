@@ -14,12 +14,23 @@ unset DISPLAY
 # A Wayland session has its runtime folder (the one-show lock lies beside sway's socket).
 export XDG_RUNTIME_DIR="$WORK/session"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
-export XDG_STATE_HOME="$WORK/state"
 JOURNALS="$XDG_STATE_HOME/brelinde"
-SWAYIDLE_PID='' MOUSE_PID=''
-trap 'stop_swayidle; stop_mouse; stop_sway; cleanup' EXIT
+SWAYIDLE_PID='' MOUSE_PID='' KEYBOARD_PID=''
+trap 'stop_swayidle; stop_keyboard; stop_mouse; stop_sway; cleanup' EXIT
+# alive PID: the process runs (not merely waits to be reaped).
+alive() {
+  local state
+  state=$(ps -o stat= -p "$1") && [ "${state#Z}" = "$state" ]
+}
+# swayidle -w waits for the show it started: one that did not end is ended for it.
 stop_swayidle() {
-  [ -n "$SWAYIDLE_PID" ] && kill "$SWAYIDLE_PID" 2>/dev/null && wait "$SWAYIDLE_PID" 2>/dev/null
+  [ -n "$SWAYIDLE_PID" ] || return 0
+  kill "$SWAYIDLE_PID" 2>/dev/null
+  if ! wait_until 5 bash -c "$(declare -f alive); ! alive $SWAYIDLE_PID"; then
+    pkill -9 -f "^$BIN /s"
+    kill -9 "$SWAYIDLE_PID" 2>/dev/null
+  fi
+  wait "$SWAYIDLE_PID" 2>/dev/null
   SWAYIDLE_PID=
 }
 
@@ -37,6 +48,19 @@ pointer() {
 stop_mouse() {
   [ -n "$MOUSE_PID" ] && kill "$MOUSE_PID" 2>/dev/null && wait "$MOUSE_PID" 2>/dev/null
   MOUSE_PID=
+}
+# A keyboard plugged in for the whole run, as on a desktop: a wtype that only waits. Without it
+# the seat has a keyboard only while a wtype runs, and a show that asks for the new keyboard too
+# late for that wtype's key (a busy machine) never sees it.
+start_keyboard() {
+  wtype -s 3600000 &
+  KEYBOARD_PID=$!
+  wait_until 5 bash -c "swaymsg -t get_seats | grep -q '\"keyboard\"'" ||
+    { echo "no virtual keyboard"; exit 1; }
+}
+stop_keyboard() {
+  [ -n "$KEYBOARD_PID" ] && kill "$KEYBOARD_PID" 2>/dev/null && wait "$KEYBOARD_PID" 2>/dev/null
+  KEYBOARD_PID=
 }
 
 # passes CHECK...: whether the check finds nothing wrong, quietly.
@@ -100,6 +124,7 @@ start_sway 'output HEADLESS-1 resolution 1280x720 position 0 0' \
   'output HEADLESS-2 resolution 1024x768 position 1280 0' \
   'output HEADLESS-3 resolution 800x600 position 2304 0'
 start_mouse
+start_keyboard
 
 echo "one output: the black page, the slide, a key"
 pointer to 640 360 1280x720
