@@ -31,6 +31,9 @@
 #include "protocol/ScreenSaver.h"
 #include "tests/support/FakeSystem.h"
 #include "tests/support/RecordingHive.h"
+#ifndef _WIN32
+#include "tests/support/PlainUser.h"
+#endif
 #include "tests/support/TestFolders.h"
 
 namespace brelinde {
@@ -601,17 +604,22 @@ TEST_F(PictureFolderFormTest, OkStoresAFolderThatCanBeReadAndKeepsTheDialogOpenO
 }
 
 TEST_F(PictureFolderFormTest, AFolderWithoutReadPermissionIsSaidAndNotStored) {
-  if (::geteuid() == 0) GTEST_SKIP() << "the superuser reads every folder";
   const std::string locked = Home() + "/gesperrt";
   std::filesystem::create_directory(locked);
   std::filesystem::permissions(locked, std::filesystem::perms::none);
-  auto config = Open();
-  Type(*config, locked);
-  EXPECT_EQ(Message(), msg::kFolderNotReadable);
-  config->Click("Button9");
-  EXPECT_TRUE(hive_.writes.empty());
-  EXPECT_EQ(window_.closes, 0);
+  const auto run = test_support::AsPlainUser(
+      [&] {
+        auto config = Open();
+        Type(*config, locked);
+        const std::string said = Message();
+        config->Click("Button9");
+        return said + "|writes " + std::to_string(hive_.writes.size()) + "|closes " +
+               std::to_string(window_.closes);
+      },
+      {Home()});
   std::filesystem::permissions(locked, std::filesystem::perms::owner_all);
+  ASSERT_TRUE(run.ran) << run.output;
+  EXPECT_EQ(run.output, std::string(msg::kFolderNotReadable) + "|writes 0|closes 0");
 }
 
 TEST_F(PictureFolderFormTest, TypingChoosingAndCancellingTheFolder) {

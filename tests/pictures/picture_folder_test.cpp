@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/PlainUser.h"
 #include "tests/support/TestFolders.h"
 
 namespace brelinde {
@@ -112,14 +113,22 @@ TEST(PictureFolderTest, WalkOfAFolderThatCannotBeRead) {
   dir.Write("file.jpg", "x");
   EXPECT_TRUE(Walk(dir.File("file.jpg"), &read).empty());
   EXPECT_FALSE(read);
-  if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
+  // A sub-folder that cannot be read is passed over, the rest is still found.
   std::filesystem::create_directory(dir.File("locked"));
   dir.Write("locked/in.jpg", "x");
   dir.Write("ok.jpg", "x");
   ::chmod(dir.File("locked").c_str(), 0);
-  EXPECT_EQ(Walk(dir.Path(), &read), std::vector<std::string>{"/ok.jpg"});
-  EXPECT_TRUE(read);
+  const auto run = test_support::AsPlainUser(
+      [&] {
+        bool walked = false;
+        std::string found;
+        for (const std::string& name : Walk(dir.Path(), &walked)) found += name + ";";
+        return found + (walked ? "read" : "not read");
+      },
+      {dir.Path()});
   ::chmod(dir.File("locked").c_str(), 0700);
+  ASSERT_TRUE(run.ran) << run.output;
+  EXPECT_EQ(run.output, "/file.jpg;/ok.jpg;read");
 }
 
 TEST(PictureFolderTest, WalkStopsWhenAsked) {
