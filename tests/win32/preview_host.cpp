@@ -2,7 +2,7 @@
 // with "/p HWND" inside it. After SECONDS the host stops the show by HOW: "destroy" destroys its
 // window, "close" sends WM_CLOSE to the show window, "endsession" the session's end to it. Prints
 // the size of the host's child window at that moment, the process's exit code, and whether it
-// ended within five seconds.
+// ended within five seconds. "host up" first says that the host itself runs.
 //   preview_host SCR SECONDS destroy|close|endsession
 #include <windows.h>
 
@@ -11,7 +11,12 @@
 #include <string>
 
 int main(int argc, char** argv) {
-  if (argc != 4) return 2;
+  // Every line reaches the test even when the host dies after it.
+  std::setvbuf(stdout, nullptr, _IONBF, 0);
+  if (argc != 4) {
+    std::printf("usage: preview_host SCR SECONDS destroy|close|endsession\n");
+    return 2;
+  }
   const std::string how = argv[3];
   WNDCLASSW wc{};
   wc.lpfnWndProc = DefWindowProcW;
@@ -20,7 +25,11 @@ int main(int argc, char** argv) {
   RegisterClassW(&wc);
   HWND host = CreateWindowExW(0, L"PreviewHost", L"Preview host", WS_POPUP | WS_VISIBLE, 100, 100,
                               152, 112, nullptr, nullptr, wc.hInstance, nullptr);
-  if (!host) return 2;
+  if (!host) {
+    std::printf("no host window %lu\n", GetLastError());
+    return 2;
+  }
+  std::printf("host up\n");
   std::string command = std::string("\"") + argv[1] + "\" /p " +
                         std::to_string(static_cast<long long>(reinterpret_cast<INT_PTR>(host)));
   STARTUPINFOA si{};
