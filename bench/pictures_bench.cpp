@@ -103,13 +103,16 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   InstallPhotoDecoder();
   const std::string made_up = MadeUpPhoto();
+  // CPU counts every thread of the process: libheif decodes on threads of its own.
   benchmark::RegisterBenchmark("BM_PreparePhoto/jpeg_24mp_baseline", BM_PreparePhoto, made_up)
+      ->MeasureProcessCPUTime()
       ->Unit(benchmark::kMillisecond);
   if (const char* photos = std::getenv("BRELINDE_BENCH_PHOTOS")) {
     std::istringstream list(photos);
     for (std::string path; list >> path;) {
       benchmark::RegisterBenchmark(("BM_PreparePhoto/" + path.substr(path.rfind('/') + 1)).c_str(),
                                    BM_PreparePhoto, path)
+          ->MeasureProcessCPUTime()
           ->Unit(benchmark::kMillisecond);
     }
   }

@@ -14,6 +14,9 @@ FNR == 1 { file++ }
 { sub(/\r$/, "") }  # the Windows program writes its log as text: CR LF
 file == 1 {  # the frame log: transitions are from a page shown to the transition finished
   t = $1 / 1e9
+  # a page's way from its tick (the view sent to it) to its first frame; the blank page's is start-up
+  if ($2 == "navigated") { n_nav++; nav_at = n_nav > 1 ? t : "" }
+  else if ($2 == "paint" && nav_at != "") { n_way++; way[n_way] = (t - nav_at) * 1000; nav_at = "" }
   if ($2 == "shown") { if (first_shown == "") first_shown = t; open_at = t }
   else if ($2 == "finished" && open_at != "") { n_tr++; tr_from[n_tr] = open_at; tr_to[n_tr] = t; open_at = "" }
   else if ($2 == "paint") { n_paint++; paint[n_paint] = t; if (first_shown != "" && first_paint == "") first_paint = t }
@@ -76,6 +79,10 @@ END {
     printf "frames per second during transitions, mirror %d: median %.1f (per transition:", m, median(mfps_copy, n_tr)
     for (i = 1; i <= n_tr; i++) printf " %.1f", mfps[i]
     printf ")\n"
+  }
+  if (n_way > 0) {
+    for (i = 1; i <= n_way; i++) { way_copy[i] = way[i]; if (i == 1 || way[i] > way_max) way_max = way[i] }
+    printf "from a page's tick to its first frame: median %.0f ms, at most %.0f ms (%d pages)\n", median(way_copy, n_way), way_max, n_way
   }
   printf "peak memory (VmHWM): %.1f MB\n", peak_kb / 1024
 }

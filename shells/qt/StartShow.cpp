@@ -35,15 +35,17 @@ void EndWithoutDisplay() {
   ::_exit(1);
 }
 
-// With BRELINDE_FRAME_LOG=path, one line per painted frame of the page view and per page that
-// starts showing or transition that ends: "<ns since the epoch> paint|shown|finished", and one
-// per frame a mirror paints: "<ns> mirror N". The benchmark reads frame rates and the split
-// between transitions and the still time from it.
+// With BRELINDE_FRAME_LOG=path, one line per painted frame of the page view, per page file the
+// view is sent to (right after the tick wrote it), per page that starts showing and per transition
+// that ends: "<ns since the epoch> paint|navigated|shown|finished", and one per frame a mirror
+// paints: "<ns> mirror N". The benchmark reads frame rates, the split between transitions and the
+// still time, and each page's way from its tick to its first frame from it.
 class PaintLog : public QObject {
  public:
   PaintLog(PageView* view, const char* path) : log_(path) {
     if (!log_.Open()) return;
     view->installEventFilter(this);
+    connect(view, &PageView::Navigated, this, [this] { log_.Line("navigated"); });
     connect(view, &PageView::PageShown, this, [this] { log_.Line("shown"); });
     connect(view, &PageView::TransitionFinished, this, [this] { log_.Line("finished"); });
   }
