@@ -9,7 +9,19 @@ TOOL=$1
 wine_require "$TOOL"
 FAIL=0
 fail() { echo "FAIL: $*"; FAIL=1; }
-run() { wine "$TOOL" "$@" 2>/dev/null | tr -d '\r'; }
+# run STEP...: the tool's output. A tool that printed nothing did not run at all (every step
+# prints a line): Wine did not start it, and it is started once more, with a note.
+run() {
+  local out err
+  err=$(mktemp)
+  out=$(wine "$TOOL" "$@" 2>"$err" | tr -d '\r')
+  if [ -z "$out" ]; then
+    echo "note: $*: the tool did not run (Wine: $(tail -c 400 "$err" | tr '\n' ' ')); once more" >&2
+    out=$(wine "$TOOL" "$@" 2>"$err" | tr -d '\r')
+  fi
+  rm -f "$err"
+  echo "$out"
+}
 reg() { wine reg "$@" 2>/dev/null | tr -d '\r'; }
 # query KEY NAME: "TYPE VALUE" of one value as reg prints it; /ve for the default value.
 query() {
@@ -28,10 +40,10 @@ SOUND='HKCU\AppEvents\Schemes\Apps\Explorer\Navigating\.current'
 MAIN='HKCU\Software\Microsoft\Internet Explorer\Main'
 
 # The store writes, reg reads.
-run save 2 7
+run save 2 7 > /dev/null
 expect "Effect written by the store" "$(query "$SETTINGS" Effect)" "REG_DWORD 0x7"
 expect "ActiveTabSheet written by the store" "$(query "$SETTINGS" ActiveTabSheet)" "REG_DWORD 0x2"
-run save 3 -1
+run save 3 -1 > /dev/null
 expect "Effect -1 written by the store" "$(query "$SETTINGS" Effect)" "REG_DWORD 0xffffffff"
 
 # reg writes, the store reads.
@@ -47,10 +59,10 @@ expect "no Effect" "$(run read)" "23"
 # The show's side effects on the other software's values, and back.
 reg add "$SOUND" /ve /t REG_SZ /d 'C:\Windows\Media\Navigating.wav' /f >/dev/null
 reg add "$MAIN" /v Page_Transitions /t REG_DWORD /d 0 /f >/dev/null
-run show-start
+run show-start > /dev/null
 expect "sound muted by the show" "$(query "$SOUND" /ve)" 'REG_SZ C:\Windows\Media\Navigating.wav[deactivated]'
 expect "transitions on for the show" "$(query "$MAIN" Page_Transitions)" "REG_DWORD 0x1"
-run show-end
+run show-end > /dev/null
 expect "sound back" "$(query "$SOUND" /ve)" 'REG_SZ C:\Windows\Media\Navigating.wav'
 expect "transitions off again" "$(query "$MAIN" Page_Transitions)" "REG_DWORD 0x0"
 

@@ -1,5 +1,6 @@
 // Runs one registry step of the settings store or the show's side effects in a process of its
-// own, on the real user registry, for registry_round_trip.sh to check with Wine's reg.
+// own, on the real user registry, for registry_round_trip.sh to check with Wine's reg. Every step
+// prints a line ("done" for the writing ones), so that the script can tell a tool that never ran.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -27,6 +28,7 @@ int main(int argc, char** argv) {
                    "usage: registry_tool save PAGE EFFECT | read | show-start | show-end\n");
       return 2;
     }
+    if (step != "read") std::printf("done\n");
   } catch (const Exception& e) {
     std::printf("%s: %s\n", e.ClassName(), e.what());
     return 1;
