@@ -3,7 +3,7 @@
 # fitted on black on every output (grim screenshots against the slide scaled by ImageMagick); a key
 # ends it with exit code 0 and nothing left; a pointer that appears under the show or moves
 # 3 pixels does not, 10 pixels and a click do; the stop signals end it in order; an output added
-# during the show gets a mirror; a second show on the same desktop exits at once, also without
+# during the show gets a mirror, and one taken away takes its mirror alone; a second show on the same desktop exits at once, also without
 # XDG_RUNTIME_DIR; swayidle starts it.
 # Usage: show_sway.sh BRELINDE BRELINDE-REG SLIDES_DIR POINTER_TOOL
 set -u
@@ -249,6 +249,11 @@ if wait_until 10 shows_slide; then
   swaymsg create_output >/dev/null || fail "no third output"
   check_output_soon "HEADLESS-3, added" 800 600 2304 0
   still_running "the outputs' changes"
+  # A monitor switched off takes its mirror with it; the show and the other mirror go on.
+  swaymsg output HEADLESS-3 disable >/dev/null || fail "HEADLESS-3 not disabled"
+  still_running "an output taken away"
+  check_output_soon "HEADLESS-1, after an output went" 1280 720 0 0
+  check_output_soon "HEADLESS-2, after an output went" 1024 768 1280 0
   pointer move 10 0
   ended "a move over the mirror"
 else
