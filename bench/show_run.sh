@@ -54,15 +54,8 @@ if [ -n "$EFFECT" ]; then
   "$REG" add 'HKCU\Software\Kaltvor\Kaltvor - Brelinde' /v Effect /t REG_DWORD /d "$EFFECT" /f >/dev/null
 fi
 
-# The blank page, then the first picture file: the first picture's tick.
-BLANK_AT='' PICTURE_AT=''
-on_sample() {
-  if [ -z "$BLANK_AT" ] && compgen -G "$TMPDIR/ins*.htm" >/dev/null; then BLANK_AT=$(date +%s%N); fi
-  if [ -z "$PICTURE_AT" ] && compgen -G "$TMPDIR/ins*.jpg" >/dev/null; then PICTURE_AT=$(date +%s%N); fi
-}
 # shellcheck source=bench/show_sampling.sh
 . "$(dirname "$0")/show_sampling.sh"
+PAGES_DIR=$TMPDIR
 measure_show "$XVFB_PID" -v screen="$SCREEN" -v monitors="$MONITORS" -v server=
-if [ -n "$BLANK_AT" ] && [ -n "$PICTURE_AT" ]; then
-  echo "first picture after the blank page: $(((PICTURE_AT - BLANK_AT) / 1000000)) ms (polled every 100 ms)"
-fi
+first_picture

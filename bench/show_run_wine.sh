@@ -9,7 +9,8 @@
 #   BENCH_WINEPREFIX=folder uses that one instead. MONITORS as in show_run.sh (1, 2 or 3: 1024 x
 #   768 beside, then another 1920 x 1080). Wine takes them from Xinerama where the X server has
 #   no RandR: a stand-in library (tests/win32/fake_xinerama.c) gives the heads, which only the
-#   64-bit Wine loads.
+#   64-bit Wine loads. BRELINDE_FOLDER=DIR (a Linux path) shows that picture folder, as in
+#   show_run.sh; its catalogue stays in the prefix, so BENCH_WINEPREFIX gives a second start.
 # `wine X.scr` would run the program through start.exe: the bench starts Wine's loader for the
 # program's word size directly (cmake/windows/wine-loader.sh chooses it) and measures the process
 # whose command line is the program.
@@ -71,6 +72,13 @@ for p in $(pgrep -x 'wineserver(64)?' || true); do
 done
 [ -n "$SERVER_PID" ] || { echo "no wineserver for $WINEPREFIX"; exit 1; }
 
+if [ -n "${BRELINDE_FOLDER:-}" ]; then
+  BRELINDE_FOLDER=$(winepath -w "$BRELINDE_FOLDER" 2>/dev/null)
+  export BRELINDE_FOLDER
+fi
+# The show's temp folder, where its page and picture files appear.
+PAGES_DIR=$(winepath -u "$(wine cmd /c echo %TEMP% 2>/dev/null | tr -d '\r')" 2>/dev/null)
+
 LOG="$WORK/frames.log" SAMPLES="$WORK/cpu.samples"
 : >"$LOG"
 FRAME_LOG=$(winepath -w "$LOG")
@@ -94,3 +102,4 @@ echo "loader $LOADER; the show is process $SHOW_PID$([ "$SHOW_PID" = "$LAUNCHER"
 sample_show "$XVFB_PID" "$SERVER_PID"
 keep_samples
 show_figures -v screen="$SCREEN" -v monitors="$MONITORS" -v server=wineserver
+first_picture

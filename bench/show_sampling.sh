@@ -23,11 +23,26 @@ sample_show() {
     line="$(date +%s%N) $(cpu_ns "$SHOW_PID")"
     for pid in "$@"; do line+=" $(cpu_ns "$pid")"; done
     echo "$line" >>"$SAMPLES"
-    # A caller may watch for more at each sample.
-    if declare -F on_sample >/dev/null; then on_sample; fi
+    on_sample
     sleep 0.1
   done
   PEAK_KB=$(awk '/^VmHWM:/ {print $2}' "/proc/$SHOW_PID/status")
+}
+
+# With PAGES_DIR set (the show's temp folder), BLANK_AT and PICTURE_AT are the times at which the
+# first page file and the first picture file appeared there: the blank page, then the first
+# picture's tick. first_picture prints the time between them.
+BLANK_AT='' PICTURE_AT=''
+on_sample() {
+  [ -n "${PAGES_DIR:-}" ] || return 0
+  if [ -z "$BLANK_AT" ] && compgen -G "$PAGES_DIR/ins*.htm" >/dev/null; then BLANK_AT=$(date +%s%N); fi
+  if [ -z "$PICTURE_AT" ] && compgen -G "$PAGES_DIR/ins*.jpg" >/dev/null; then PICTURE_AT=$(date +%s%N); fi
+  return 0
+}
+first_picture() {
+  if [ -n "$BLANK_AT" ] && [ -n "$PICTURE_AT" ]; then
+    echo "first picture after the blank page: $(((PICTURE_AT - BLANK_AT) / 1000000)) ms (polled every 100 ms)"
+  fi
 }
 
 # BENCH_KEEP=folder keeps the frame log and the CPU samples there.

@@ -228,6 +228,7 @@ void Win32PageView::Attach(HWND parent) {
 void Win32PageView::Navigate(const std::string& path) {
   const bool was_animating = engine_.Animating();
   engine_.Navigate(path);
+  LogLine("navigated");
   Navigated(path, was_animating);
 }
 

@@ -153,9 +153,9 @@ class Win32PageView : public TWebBrowserView, public MirrorView {
   int left_ = 0, top_ = 0, width_ = 0, height_ = 0;
   bool visible_ = true;
   std::string log_name_ = "paint";
-  // With BRELINDE_FRAME_LOG=path, one line per painted frame and per page that starts showing or
-  // transition that ends: "<ns since the epoch> paint <pixels painted>|shown|finished", as on
-  // Linux (bench/).
+  // With BRELINDE_FRAME_LOG=path, one line per painted frame, per page file the view is sent to,
+  // per page that starts showing and per transition that ends: "<ns since the epoch> paint <pixels
+  // painted>|navigated|shown|finished", as on Linux (bench/).
   std::FILE* frame_log_ = nullptr;
   long long origin_epoch_ns_ = 0;
 };
