@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "platform/Errors.h"
-#include "platform/PhotoCatalogue.h"
 #include "platform/win32/WideText.h"
 #include "platform/win32/Win32System.h"
 
@@ -220,10 +219,6 @@ std::optional<std::pair<uint64_t, uint64_t>> FolderIdentity(const std::string& p
   if (!info || !(info->dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) return std::nullopt;
   return Identity(*info);
 }
-
-std::optional<PhotoCatalogue> LoadPhotoCatalogue(const std::string&) { return std::nullopt; }
-
-bool SavePhotoCatalogue(const std::string&, const PhotoCatalogue&) { return false; }
 
 bool PathExists(const std::string& path) {
   return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;

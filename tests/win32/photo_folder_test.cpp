@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
@@ -24,7 +25,9 @@
 #include "platform/Errors.h"
 #include "platform/Files.h"
 #include "platform/Log.h"
+#include "platform/PhotoCatalogue.h"
 #include "platform/win32/LogFile.h"
+#include "platform/win32/PhotoCatalogueFile.h"
 #include "platform/win32/WideText.h"
 #include "shells/win32/PhotoDecoder.h"
 #include "tests/support/TestFolders.h"
@@ -502,6 +505,85 @@ TEST_F(Win32WicTest, WhatCannotBeDecodedIsNamed) {
   } catch (const EInOutError& e) {
     EXPECT_NE(std::string(e.what()).find("fehlt.png"), std::string::npos) << e.what();
   }
+}
+
+// --- The catalogue ---
+
+class Win32CatalogueTest : public ::testing::Test {
+ protected:
+  TempFolder local_;
+  ScopedEnv env_{"LOCALAPPDATA", local_.Path()};
+  const std::string root_ = "C:\\Фото\\写真";
+};
+
+TEST_F(Win32CatalogueTest, StoredPerRootAndReadBack) {
+  EXPECT_FALSE(LoadPhotoCatalogue(root_));
+  const PhotoCatalogue catalogue{root_ + "\\a.jpg" + '\0' + root_ + "\\b\\снимок.png" + '\0',
+                                 {1, 0}};
+  ASSERT_TRUE(SavePhotoCatalogue(root_, catalogue));
+  ASSERT_TRUE(SavePhotoCatalogue("D:\\Bilder",
+                                 PhotoCatalogue{"D:\\Bilder\\x.jpg" + std::string(1, '\0'), {}}));
+  EXPECT_EQ(PhotoCatalogueFile(root_).rfind(local_.Path() + "\\Brelinde\\folder-", 0), 0u);
+  EXPECT_NE(PhotoCatalogueFile(root_), PhotoCatalogueFile("D:\\Bilder"));
+  const auto loaded = LoadPhotoCatalogue(root_);
+  ASSERT_TRUE(loaded);
+  EXPECT_EQ(loaded->photos, catalogue.photos);
+  EXPECT_EQ(loaded->to_come, catalogue.to_come);
+  EXPECT_EQ(LoadPhotoCatalogue("D:\\Bilder")->photos, "D:\\Bilder\\x.jpg" + std::string(1, '\0'));
+  // An empty folder's catalogue is one too.
+  ASSERT_TRUE(SavePhotoCatalogue(root_, PhotoCatalogue{}));
+  EXPECT_TRUE(LoadPhotoCatalogue(root_)->photos.empty());
+}
+
+TEST_F(Win32CatalogueTest, WhatFailsItsChecksIsNotThere) {
+  using namespace std::string_literals;
+  // Written as asked, refused when read: the same checks as the SQLite one's.
+  const struct {
+    const char* what;
+    PhotoCatalogue catalogue;
+  } refused[] = {
+      {"out of order", {"b\0a\0"s, {}}},
+      {"twice", {"a\0a\0"s, {}}},
+      {"an empty name", {"a\0\0"s, {}}},
+      {"no closing NUL", {"a\0b"s, {}}},
+      {"a number past the photos", {"a\0b\0"s, {2}}},
+      {"a number twice", {"a\0b\0"s, {1, 1}}},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(SavePhotoCatalogue(root_, c.catalogue));
+    EXPECT_FALSE(LoadPhotoCatalogue(root_));
+  }
+  // A good file damaged: each change is noticed.
+  ASSERT_TRUE(SavePhotoCatalogue(root_, PhotoCatalogue{"a\0b\0c\0"s, {2, 0}}));
+  const std::string path = PhotoCatalogueFile(root_);
+  const std::string good = ReadWholeFile(path);
+  const struct {
+    const char* what;
+    std::function<void(std::string&)> damage;
+  } damages[] = {
+      {"a byte of a name", [](std::string& f) { f[f.size() - 10] ^= 1; }},
+      {"cut short", [](std::string& f) { f.resize(f.size() - 4); }},
+      {"a byte more", [](std::string& f) { f.push_back('\0'); }},
+      {"another magic", [](std::string& f) { f[0] = 'X'; }},
+      {"another version", [](std::string& f) { f[8] = 2; }},
+      {"a count past the file", [](std::string& f) { f[24] = '\x7f'; }},
+      {"only the header's start", [](std::string& f) { f.resize(20); }},
+  };
+  for (const auto& c : damages) {
+    SCOPED_TRACE(c.what);
+    std::string file = good;
+    c.damage(file);
+    WriteWholeFile(path, file);
+    EXPECT_FALSE(LoadPhotoCatalogue(root_));
+  }
+  // Another root's file under this root's name (a hash that met another) is not this one's.
+  ASSERT_TRUE(SavePhotoCatalogue("C:\\anders", PhotoCatalogue{"a\0"s, {}}));
+  WriteWholeFile(path, ReadWholeFile(PhotoCatalogueFile("C:\\anders")));
+  EXPECT_FALSE(LoadPhotoCatalogue(root_));
+  // And what a show saves next replaces it.
+  ASSERT_TRUE(SavePhotoCatalogue(root_, PhotoCatalogue{"a\0"s, {0}}));
+  EXPECT_EQ(LoadPhotoCatalogue(root_)->to_come, std::vector<uint32_t>{0});
 }
 
 // --- The log ---
