@@ -1,5 +1,6 @@
 #include "platform/win32/WideText.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace brelinde {
@@ -49,6 +50,10 @@ std::wstring WidePath(std::string_view utf8) {
     if (c == L'\\' && i > 1 && clean.back() == L'\\') continue;
     clean.push_back(c);
   }
+  // A share's root with its closing backslash ("\\server\share\"), the form CreateFileW opens.
+  if (clean.size() > 2 && clean[0] == L'\\' && clean[1] == L'\\' && clean.back() != L'\\' &&
+      std::count(clean.begin() + 2, clean.end(), L'\\') == 1)
+    clean.push_back(L'\\');
   if (clean.size() < kPlainPathLimit) return clean;
   // The prefixed form is taken literally: no relative parts, no "." or "..", so made full first.
   const DWORD n = GetFullPathNameW(clean.c_str(), 0, nullptr, nullptr);

@@ -74,6 +74,7 @@ TEST(Win32PathTest, WidePathTurnsSeparatorsAndPrefixesLongPaths) {
       {"C:\\Фото/写真", L"C:\\Фото\\写真"},
       {"C:\\Bilder\\/a.jpg", L"C:\\Bilder\\a.jpg"},
       {"\\\\server\\share\\Fotos", L"\\\\server\\share\\Fotos"},
+      {"\\\\server\\share", L"\\\\server\\share\\"},
       {"\\\\?\\C:\\a/b", L"\\\\?\\C:\\a/b"},  // taken literally, as the prefix asks
       {"C:\\" + long_name, L"\\\\?\\C:\\" + std::wstring(300, L'x')},
       {"C:\\a\\..\\" + long_name, L"\\\\?\\C:\\" + std::wstring(300, L'x')},
