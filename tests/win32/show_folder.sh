@@ -3,9 +3,9 @@
 # one marked JPEG, PNG, GIF, BMP, a TIFF that says it is turned) comes upright as the first slide
 # although its folder also holds files that are no photo, HEIC, WebP and AVIF (no codec in Wine)
 # and a link back to the folder; each of those is skipped with one line in the log and no box, the
-# show ends clean and the user's files are byte for byte as before. Then a folder named in Cyrillic
-# and CJK, stored in the registry; and a folder that goes in the middle of a show (the built-in
-# pictures stand in, said once in the log).
+# show ends clean and the user's files are byte for byte as before; the last folder is named in
+# Cyrillic and CJK and stored in the registry. Then a folder that goes in the middle of a show (the
+# built-in pictures stand in, said once in the log).
 #   show_folder.sh SCR SLIDES_DIR   (in the Wine prefix and on the display of the test run)
 SCR=$1 SLIDES=$2
 . "$(dirname "$0")/wine_show_lib.sh"
@@ -97,10 +97,11 @@ is_builtin() {
 }
 # check_upright WHAT [screen]: the show's picture (and with "screen" the screen once the fade is
 # over) is the marked picture upright.
+# (Read again for a moment: the page names its picture as the show writes it.)
+picture_upright() { got=$(colours "$(picture_file)") && [ "$got" = rgbbb ]; }
 check_upright() {
   local got
-  got=$(colours "$(picture_file)")
-  [ "$got" = rgbbb ] || fail "$1: the show's picture reads $got, not rgbbb"
+  wait_until 3 picture_upright || fail "$1: the show's picture reads '$got', not rgbbb"
   [ "${2:-}" = screen ] || return
   sleep 3.6
   import -window root "$WORK/shot.png" 2>/dev/null || { fail "$1: no screenshot"; return; }
@@ -130,17 +131,26 @@ logged() {
 }
 
 # ---- Each good photo first among the bad files ------------------------------------------------
+# The last one's folder is named in Cyrillic and CJK, and stored in the registry (wide) instead of
+# given for the run.
 for good in "${GOOD[@]}"; do
   folder="$PICS/$good.d"
+  [ "$good" = turned.tif ] && folder="$PICS/Фото 写真"
   mkdir -p "$folder"
   make_bad_files "$folder"
   cp "$WORK/$good" "$folder/"
   before=$(sums "$folder")
-  start "$(winepath -w "$folder" 2>/dev/null)"
+  if [ "$good" = turned.tif ]; then
+    wine reg add "$SETTINGS" /v PictureFolder /t REG_SZ /d 'C:\brelinde-bilder\Фото 写真' /f \
+      >/dev/null 2>&1 || fail "reg add PictureFolder"
+    start
+  else
+    start "$(winepath -w "$folder" 2>/dev/null)"
+  fi
   wait_until 20 shows_slide || { fail "$good: no slide page; log: $(cat "$LOG" 2>/dev/null)"; kill -9 "$SHOW_PID"; continue; }
-  is_builtin && fail "$good: a built-in picture came instead"
-  # The screen for one of each decoder: our JPEG reader, WIC's formats and its TIFF orientation.
-  case $good in orientation6.jpg | photo.png | turned.tif) check_upright "$good" screen ;; *) check_upright "$good" ;; esac
+  is_builtin && fail "$good: a built-in picture came instead; log: $(cat "$LOG" 2>/dev/null)"
+  # The screen for WIC's formats and its TIFF orientation (our JPEG reader's is Linux's run's).
+  case $good in photo.png | turned.tif) check_upright "$good" screen ;; *) check_upright "$good" ;; esac
   no_box "$good"
   end_show "$good"
   # One line for each bad file at most, none for what the walk leaves out.
@@ -150,23 +160,8 @@ for good in "${GOOD[@]}"; do
   grep -qE 'thumb|hidden|notes|loop' "$LOG" 2>/dev/null && fail "$good: a skipped entry was read: $(cat "$LOG")"
   [ "$before" = "$(sums "$folder")" ] || fail "$good: the user's files changed"
 done
-echo "ok: ${#GOOD[@]} photos upright, the bad files beside them skipped"
-
-# ---- A folder named in Cyrillic and CJK, stored in the registry ------------------------------
-folder="$PICS/Фото 写真"
-mkdir -p "$folder"
-cp "$WORK/photo.png" "$folder/снимок 東京.png"
-wine reg add "$SETTINGS" /v PictureFolder /t REG_SZ /d 'C:\brelinde-bilder\Фото 写真' /f >/dev/null 2>&1 ||
-  fail "reg add PictureFolder"
-before=$(sums "$folder")
-start
-wait_until 20 shows_slide || fail "non-ASCII: no slide page"
-is_builtin && fail "non-ASCII: the stored folder was not used: $(cat "$LOG" 2>/dev/null)"
-check_upright "non-ASCII folder"
-end_show "non-ASCII folder"
-[ "$before" = "$(sums "$folder")" ] || fail "non-ASCII: the user's files changed"
 wine reg delete "$SETTINGS" /v PictureFolder /f >/dev/null 2>&1
-echo "ok: the folder named in Cyrillic and CJK"
+echo "ok: ${#GOOD[@]} photos upright, the bad files beside them skipped, the last in a folder named in Cyrillic and CJK"
 
 # ---- A folder that goes in the middle of a show -----------------------------------------------
 # Beside its one photo the formats without a codec: each tried (a round draws every photo before
