@@ -9,7 +9,7 @@ namespace brelinde {
 
 // The log's size limit: a file that would grow past it is renamed to "<file>.1" (replacing the
 // one before) and a new one begun.
-inline constexpr uint64_t kLogFileLimit = 256 * 1024;
+inline constexpr uint64_t kLogFileLimit = uint64_t{256} << 10;
 
 // %LOCALAPPDATA%\Brelinde\Brelinde.log (UTF-8); empty when the system names no such folder.
 std::string LogFilePath();
