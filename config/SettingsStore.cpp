@@ -1,33 +1,42 @@
 #include "config/SettingsStore.h"
 
 #include <charconv>
-#include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
 
 #include "pictures/PictureFolder.h"
+#include "platform/Environment.h"
 #include "platform/Errors.h"
+#include "platform/Log.h"
 #include "platform/Registry.h"
 
 namespace brelinde {
 
 std::string ExpandStoredFolder(std::string_view text) {
+#ifdef _WIN32
+  return ExpandEnvironmentReferences(text);
+#else
   const char* home = std::getenv("HOME");
   return ExpandFolderPath(text, home ? home : "",
                           [](const char* variable) { return std::getenv(variable); });
+#endif
 }
 
 bool FolderNeedsExpanding(std::string_view text) {
+#ifdef _WIN32
+  return text.find('%') != std::string_view::npos;
+#else
   return text.starts_with('~') || text.find('$') != std::string_view::npos;
+#endif
 }
 
 std::string StoredPictureFolderText() {
   TRegistry reg;
   reg.OpenKey(std::string(kSettingsKey), true);
-  const std::optional<RegValue> value = reg.ReadValue(std::string(kPictureFolderValue));
+  const std::optional<RegValue> value = reg.ReadTextValue(std::string(kPictureFolderValue));
   if (!value || (value->type != REG_SZ && value->type != REG_EXPAND_SZ)) return {};
-  return reg.ReadString(std::string(kPictureFolderValue));
+  return value->data.substr(0, value->data.find('\0'));
 }
 
 void SavePictureFolder(const std::string& folder) {
@@ -35,12 +44,14 @@ void SavePictureFolder(const std::string& folder) {
   reg.OpenKey(std::string(kSettingsKey), true);
   const std::string name(kPictureFolderValue);
   if (folder.empty()) {
-    if (reg.ValueExists(name)) reg.WriteString(name, "");
+    if (reg.ValueExists(name)) reg.WriteTextValue(name, {REG_SZ, std::string(1, '\0')});
     return;
   }
   std::string data = folder.substr(0, folder.find('\0'));
   data.push_back('\0');
-  reg.WriteValue(name, {FolderNeedsExpanding(folder) ? REG_EXPAND_SZ : REG_SZ, std::move(data)});
+  // Through the hive's text calls: a name in any script survives whatever the code page.
+  reg.WriteTextValue(name,
+                     {FolderNeedsExpanding(folder) ? REG_EXPAND_SZ : REG_SZ, std::move(data)});
 }
 
 int32_t ReadStoredEffect() {
@@ -61,28 +72,26 @@ std::optional<int32_t> RunOnlyEffect() {
   // Digits only: from_chars takes a minus sign and stops quietly at trailing text.
   if (ec != std::errc() || end != digits.data() + digits.size() || digits.front() == '-' ||
       effect < 0 || effect >= kCount) {
-    std::fprintf(stderr,
-                 "brelinde: %s takes a number from 0 to %d, not '%s'; the stored transition is "
-                 "used\n",
-                 kRunOnlyEffectVariable, kCount - 1, text);
+    LogLine(std::string(kRunOnlyEffectVariable) + " takes a number from 0 to " +
+            std::to_string(kCount - 1) + ", not '" + text + "'; the stored transition is used");
     return std::nullopt;
   }
   return effect;
 }
 
 std::optional<std::string> ReadPictureFolder() {
-  const char* run_only = std::getenv(kRunOnlyFolderVariable);
-  if (run_only && *run_only) return std::string(run_only);
+  std::optional<std::string> run_only = EnvironmentVariable(kRunOnlyFolderVariable);
+  if (run_only && !run_only->empty()) return run_only;
   TRegistry reg;
   reg.OpenKey(std::string(kSettingsKey), true);
   const std::string name(kPictureFolderValue);
-  if (const std::optional<RegValue> value = reg.ReadValue(name)) {
+  if (const std::optional<RegValue> value = reg.ReadTextValue(name)) {
     if (value->type == REG_SZ || value->type == REG_EXPAND_SZ) {
-      std::string folder = reg.ReadString(name);
+      std::string folder = value->data.substr(0, value->data.find('\0'));
       if (value->type == REG_EXPAND_SZ) folder = ExpandStoredFolder(folder);
       if (!folder.empty()) return folder;
     } else {
-      std::fprintf(stderr, "brelinde: %s\n", Format(msg::kFolderNotText, name).c_str());
+      LogLine(Format(msg::kFolderNotText, name));
     }
   }
   const char* host = std::getenv(kHostFolderVariable);

@@ -26,12 +26,14 @@ inline constexpr const char* kRunOnlyFolderVariable = "BRELINDE_FOLDER";
 inline constexpr const char* kHostFolderVariable = "BRELINDE_HOST_FOLDER";
 
 // The picture folder of this show: kRunOnlyFolderVariable, else the stored "PictureFolder"
-// (REG_SZ as it is, REG_EXPAND_SZ with "~" and $NAME or ${NAME} expanded), else
+// (REG_SZ as it is, REG_EXPAND_SZ expanded: "~" and $NAME or ${NAME} on Linux, %NAME% on
+// Windows), else
 // kHostFolderVariable; nullopt (the built-in pictures) when none is set or all are empty.
-// A stored value of another type is named on stderr and passed over.
+// A stored value of another type is logged (platform/Log.h) and passed over.
 std::optional<std::string> ReadPictureFolder();
 
-// Whether text is stored as REG_EXPAND_SZ: it starts with "~" or names a variable ("$").
+// Whether text is stored as REG_EXPAND_SZ: it starts with "~" or names a variable ("$"); on
+// Windows it holds a "%".
 bool FolderNeedsExpanding(std::string_view text);
 
 // The stored "PictureFolder" as the dialog shows it: the text of a REG_SZ or REG_EXPAND_SZ, not
@@ -43,7 +45,7 @@ std::string StoredPictureFolderText();
 // is written where none is stored. A failing write throws ERegistryException.
 void SavePictureFolder(const std::string& folder);
 
-// A REG_EXPAND_SZ folder as the show uses it: "~" and $NAME or ${NAME} expanded.
+// A REG_EXPAND_SZ folder as the show uses it: "~" and $NAME or ${NAME} expanded (Windows: %NAME%).
 std::string ExpandStoredFolder(std::string_view text);
 
 // The stored effect index, unchanged whatever its range; kDefaultEffect when "Effect" is absent.
@@ -51,7 +53,7 @@ std::string ExpandStoredFolder(std::string_view text);
 int32_t ReadStoredEffect();
 
 // The effect index in kRunOnlyEffectVariable, 0 to 24; nullopt when it is unset or empty. Other
-// text is no transition: it is named on stderr and nullopt returned, so the stored one is used.
+// text is no transition: it is logged and nullopt returned, so the stored one is used.
 std::optional<int32_t> RunOnlyEffect();
 
 // Writes "ActiveTabSheet" (1 Options, 2 Links, 3 About; nullopt for the Tips page, which writes

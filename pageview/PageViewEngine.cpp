@@ -2,14 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <utility>
+
+#include "platform/Log.h"
 
 namespace brelinde::pageview {
 
 PageViewEngine::PageViewEngine(PostJob post, uint64_t seed, Warn warn)
     : post_(std::move(post)), warn_(std::move(warn)), random_(seed) {
-  if (!warn_) warn_ = [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); };
+  if (!warn_) warn_ = [](const std::string& line) { LogLine(line); };
 }
 
 TransitionChoice PageViewEngine::Choose(const ExitTransition& exit) {

@@ -21,7 +21,7 @@ class PageViewEngine {
   using Warn = std::function<void(const std::string&)>;
 
   // post receives every render job; warn every line about a picture that could not be shown
-  // (by default they go to stderr). seed starts the view's own generator.
+  // (by default they are logged: platform/Log.h). seed starts the view's own generator.
   PageViewEngine(PostJob post, uint64_t seed, Warn warn = {});
 
   // Reads the page file and starts rendering it; the transition is the Page-Exit of the page

@@ -1,9 +1,9 @@
 #include "pageview/RenderWorker.h"
 
 #include "platform/Errors.h"
+#include "platform/Log.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <exception>
 #include <utility>
 
@@ -47,7 +47,7 @@ void RenderWorker::Run() {
     } catch (const std::exception& e) {
       // No memory for the frames: the view keeps what it shows and the next navigation tries
       // again; an exception must never leave this thread.
-      std::fprintf(stderr, "brelinde: %s\n", Format(msg::kPageNotShown, e.what()).c_str());
+      LogLine(Format(msg::kPageNotShown, e.what()));
       continue;
     }
     done_(std::move(result));

@@ -108,7 +108,7 @@ void SetPhotoDecoder(PhotoDecoder decoder) {
 DecodedImage DecodePhoto(const std::string& path, int fit_width, int fit_height) {
   const PhotoFormat format = PhotoFormatOfName(path);
   if (format == PhotoFormat::kJpeg) {
-    return DecodeJpegPhoto(ReadWholeFile(path), fit_width, fit_height);
+    return DecodeJpegPhoto(ReadUserFile(path), fit_width, fit_height);
   }
   PhotoDecoder decoder;
   {

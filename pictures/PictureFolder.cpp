@@ -21,6 +21,16 @@ constexpr std::array<std::string_view, 7> kSkippedFolders = {
     "@eadir",   "__macosx", "$recycle.bin", "system volume information",
     "#recycle", "@recycle", "#snapshot"};
 
+#ifdef _WIN32
+constexpr char kSeparator = '\\';
+bool EndsWithSeparator(std::string_view path) {
+  return path.ends_with('\\') || path.ends_with('/');
+}
+#else
+constexpr char kSeparator = '/';
+bool EndsWithSeparator(std::string_view path) { return path.ends_with('/'); }
+#endif
+
 bool IsNameChar(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
 }
@@ -101,7 +111,7 @@ bool WalkPictureFolder(const std::string& root, const std::function<void(std::st
       continue;
     }
     root_read = true;
-    const std::string prefix = folder.ends_with('/') ? folder : folder + '/';
+    const std::string prefix = EndsWithSeparator(folder) ? folder : folder + kSeparator;
     std::vector<std::string> sub_folders;
     for (const FolderItem& item : *items) {
       if (stop) break;

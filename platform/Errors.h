@@ -34,6 +34,7 @@ inline constexpr std::string_view kJpegError = "JPEG-Fehler #%d";
 inline constexpr std::string_view kPictureNotShown = "Bild \"%s\" wird nicht angezeigt: %s";
 inline constexpr std::string_view kPhotoTooLarge = "%s × %s Pixel sind zu viele zum Lesen";
 inline constexpr std::string_view kNoDecoder = "kein Leser für dieses Bildformat";
+inline constexpr std::string_view kDecoderError = "der Bildleser meldet Fehler 0x%s";
 inline constexpr std::string_view kFolderUnusable =
     "Bilderordner \"%s\" ist nicht lesbar: die eingebauten Bilder werden gezeigt.";
 inline constexpr std::string_view kFolderEmpty =

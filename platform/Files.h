@@ -24,6 +24,11 @@ void WriteWholeFile(const std::string& path, std::string_view text);
 // The whole content of a file; throws EInOutError naming the file when it cannot be read.
 std::string ReadWholeFile(const std::string& path);
 
+// The whole content of one of the user's own files (a photo), only read, never locked against
+// the user's programs. Its name is bytes on Linux and UTF-8 on Windows, where it is opened through
+// the wide calls (any script, UNC and long paths). Throws EInOutError naming the file.
+std::string ReadUserFile(const std::string& path);
+
 // Replaces the file at path in one step, through a new file beside it that is synced and renamed
 // over it: after a crash or a power loss the file holds the old or the new text, never a mix.
 // Throws EFCreateError naming path when it cannot.
@@ -37,7 +42,8 @@ bool CreateFolders(const std::string& folder, std::string* why);
 std::vector<std::string> FolderEntries(const std::string& folder);
 
 // One entry of a folder as the picture walk sees it: a link is followed and described by what it
-// names; device and inode identify a folder, so that a link loop is noticed.
+// names; device and inode identify a folder, so that a link loop is noticed (on Windows the
+// volume's serial number and the file index). Names are UTF-8 on Windows.
 struct FolderItem {
   enum class Kind { kFile, kFolder, kOther };
   std::string name;

@@ -109,6 +109,15 @@ std::optional<RegValue> TRegistry::ReadValue(const std::string& name) {
   return current_ ? hive_->GetValue(*current_, name) : std::nullopt;
 }
 
+std::optional<RegValue> TRegistry::ReadTextValue(const std::string& name) {
+  return current_ ? hive_->GetTextValue(*current_, name) : std::nullopt;
+}
+
+void TRegistry::WriteTextValue(const std::string& name, const RegValue& value) {
+  if (!current_ || !hive_->SetTextValue(*current_, name, value))
+    Throw(msg::kRegSetDataFailed, name);
+}
+
 void TRegistry::WriteInteger(const std::string& name, int32_t value) {
   Write(name, RegValue{REG_DWORD, DwordBytes(static_cast<uint32_t>(value))});
 }

@@ -52,6 +52,19 @@ class Hive {
   // written.
   virtual bool SetValue(const std::string& key, const std::string& name, const RegValue& value) = 0;
 
+  // A value whose strings are UTF-8 text whatever the system's code page, for the one value that
+  // holds a name in any script (the picture folder): a REG_SZ's or REG_EXPAND_SZ's data is its
+  // text in UTF-8 with the NUL, other types' bytes are as stored. Where the hive keeps bytes as
+  // they come (ours on Linux) that is GetValue and SetValue; the registry's override goes through
+  // its wide calls, the others keep the 8-bit ones.
+  virtual std::optional<RegValue> GetTextValue(const std::string& key, const std::string& name) {
+    return GetValue(key, name);
+  }
+  virtual bool SetTextValue(const std::string& key, const std::string& name,
+                            const RegValue& value) {
+    return SetValue(key, name, value);
+  }
+
   // What an editor needs besides: listing and deleting.
   virtual std::vector<std::string> SubKeyNames(const std::string& key) = 0;
   virtual std::vector<std::pair<std::string, RegValue>> Values(const std::string& key) = 0;
@@ -118,6 +131,9 @@ class TRegistry {
   std::optional<RegValue> ReadValue(const std::string& name);
   // Stores type and bytes exactly; "Fehler beim Setzen der Daten für '%s'" when it cannot.
   void WriteValue(const std::string& name, const RegValue& value) { Write(name, value); }
+  // The same through the hive's text calls (Hive::GetTextValue): strings in UTF-8.
+  std::optional<RegValue> ReadTextValue(const std::string& name);
+  void WriteTextValue(const std::string& name, const RegValue& value);
 
   // Why the hive's last failing call failed; empty when it did not fail (a key that simply does
   // not exist is no failure).

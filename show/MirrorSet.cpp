@@ -1,6 +1,6 @@
 #include "show/MirrorSet.h"
+#include "platform/Log.h"
 
-#include <cstdio>
 #include <exception>
 
 namespace brelinde {
@@ -77,7 +77,7 @@ void MirrorSet::Arrange(const ShowLayout& layout) {
         mirrors_.push_back(host_.MakeMirror(number, rect));
       } catch (const std::exception& e) {
         // A mirror is no part of the show: it goes on without this one and the ones after.
-        std::fprintf(stderr, "brelinde: %s\n", e.what());
+        LogLine(e.what());
         break;
       }
     }

@@ -72,7 +72,7 @@ class MirrorSet {
   explicit MirrorSet(MirrorHost& host) : host_(host) {}
 
   // Puts the show window on layout's primary monitor and a mirror on every other one. A mirror
-  // the system cannot make is reported on stderr and the show goes on with the ones made before.
+  // the system cannot make is logged and the show goes on with the ones made before.
   void Arrange(const ShowLayout& layout);
   // The show's view took the page file at path: every mirror with a view of its own follows.
   void Navigated(const std::string& path);

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
-#include <cstdio>
 #include <exception>
 #include <utility>
 
@@ -11,6 +10,7 @@
 #include "pictures/PictureFolder.h"
 #include "platform/Errors.h"
 #include "platform/Files.h"
+#include "platform/Log.h"
 
 namespace brelinde {
 namespace {
@@ -171,9 +171,7 @@ void PhotoSource::Walk(uint64_t generation, bool load_stored) {
   if (!catalogue.photos.empty()) SavePhotoCatalogue(folder_, catalogue);
 }
 
-void PhotoSource::Report(const std::string& line) {
-  std::fprintf(stderr, "brelinde: %s\n", line.c_str());
-}
+void PhotoSource::Report(const std::string& line) { LogLine(line); }
 
 void PhotoSource::Prepare(int width, int height) {
   {

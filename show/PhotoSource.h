@@ -72,7 +72,7 @@ class PhotoSource {
   uint64_t generation_ = 0;  // of the walk whose finds count
   bool walking_ = false;
   bool walk_failed_ = false;
-  bool unusable_ = false;  // said on stderr; the built-in pictures stand in
+  bool unusable_ = false;  // logged; the built-in pictures stand in
   bool gone_ = false;      // unusable because the folder cannot be read (else: nothing in it)
   bool empty_said_ = false;
   std::chrono::steady_clock::time_point walk_ended_;

@@ -12,6 +12,7 @@
 #include "platform/AsciiCase.h"
 #include "platform/Errors.h"
 #include "platform/Files.h"
+#include "platform/Log.h"
 #include "platform/System.h"
 
 namespace brelinde {
@@ -48,13 +49,13 @@ std::optional<std::string> Unhex(std::string_view field) {
   return out;
 }
 
-// One line on stderr per distinct text and process: a failing journal must not flood the log.
+// One logged line per distinct text and process: a failing journal must not flood the log.
 // Never destroyed: the end of a show that lost its display runs while the process exits.
 void ReportOnce(const std::string& line) {
   static auto* mutex = new std::mutex;
   static auto* reported = new std::set<std::string>;
   const std::lock_guard lock(*mutex);
-  if (reported->insert(line).second) std::fprintf(stderr, "brelinde: %s\n", line.c_str());
+  if (reported->insert(line).second) LogLine(line);
 }
 
 // A file name from the process tag: letters and digits kept, everything else '_'.

@@ -1,8 +1,7 @@
 #include "show/ShowRun.h"
 
-#include <cstdio>
-
 #include "platform/Forms.h"
+#include "platform/Log.h"
 #include "platform/System.h"
 #include "protocol/ScreenSaver.h"
 #include "show/Vazuror.h"
@@ -28,7 +27,7 @@ void RunShow(ShowHost& host) {
       try {
         host.CreateMirrors();
       } catch (const std::exception& e) {
-        std::fprintf(stderr, "brelinde: %s\n", e.what());
+        LogLine(e.what());
       }
     }
   } catch (...) {

@@ -9,6 +9,7 @@
 #include "pictures/Resources.h"
 #include "platform/Errors.h"
 #include "platform/Files.h"
+#include "platform/Log.h"
 #include "platform/Random.h"
 #include "platform/Registry.h"
 #include "platform/StartupTrace.h"
@@ -459,7 +460,7 @@ void FinishShowWithoutWindow() {
     try {
       std::rethrow_exception(failed);
     } catch (const std::exception& e) {
-      std::fprintf(stderr, "brelinde: %s\n", e.what());
+      LogLine(e.what());
     }
   }
 }

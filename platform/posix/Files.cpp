@@ -107,6 +107,8 @@ std::string ReadWholeFile(const std::string& path) {
   return out;
 }
 
+std::string ReadUserFile(const std::string& path) { return ReadWholeFile(path); }
+
 void ReplaceFileAtomically(const std::string& path, std::string_view text) {
   WriteThroughPrivateFile(path, std::as_bytes(std::span(text.data(), text.size())), true);
 }

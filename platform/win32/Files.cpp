@@ -3,11 +3,14 @@
 
 #include <windows.h>
 
+#include <optional>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "platform/Errors.h"
-#include "platform/PhotoCatalogue.h"
+#include "platform/win32/WideText.h"
 #include "platform/win32/Win32System.h"
 
 namespace brelinde {
@@ -80,6 +83,39 @@ void WriteThroughPrivateFile(const std::string& path, std::span<const std::byte>
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
+// The content of an open file, read to its end; false with the error left in GetLastError.
+bool ReadToEnd(HANDLE file, std::string& out) {
+  char buf[65536];
+  for (;;) {
+    DWORD n = 0;
+    if (!ReadFile(file, buf, sizeof buf, &n, nullptr)) return false;
+    if (n == 0) return true;
+    out.append(buf, n);
+  }
+}
+
+// What a handle's file is: attributes, and the volume and index that identify it.
+std::optional<BY_HANDLE_FILE_INFORMATION> Describe(const std::wstring& path) {
+  // Backup semantics open a folder too; a reparse point is followed to its target.
+  Handle file(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                          OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (file.get() == INVALID_HANDLE_VALUE) return std::nullopt;
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!GetFileInformationByHandle(file.get(), &info)) return std::nullopt;
+  return info;
+}
+
+std::pair<uint64_t, uint64_t> Identity(const BY_HANDLE_FILE_INFORMATION& info) {
+  return {info.dwVolumeSerialNumber, (uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
+}
+
+FolderItem::Kind KindOf(DWORD attributes) {
+  if (attributes & FILE_ATTRIBUTE_DEVICE) return FolderItem::Kind::kOther;
+  return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? FolderItem::Kind::kFolder
+                                                 : FolderItem::Kind::kFile;
+}
+
 }  // namespace
 
 void WriteWholeFile(const std::string& path, std::span<const std::byte> bytes) {
@@ -93,18 +129,20 @@ void WriteWholeFile(const std::string& path, std::string_view text) {
 std::string ReadWholeFile(const std::string& path) {
   Handle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  const auto fail = [&path] {
-    throw EInOutError(Format(msg::kFileReadError, {path, SystemErrorText(GetLastError())}));
-  };
-  if (file.get() == INVALID_HANDLE_VALUE) fail();
   std::string out;
-  char buf[65536];
-  for (;;) {
-    DWORD n = 0;
-    if (!ReadFile(file.get(), buf, sizeof buf, &n, nullptr)) fail();
-    if (n == 0) break;
-    out.append(buf, n);
-  }
+  if (file.get() == INVALID_HANDLE_VALUE || !ReadToEnd(file.get(), out))
+    throw EInOutError(Format(msg::kFileReadError, {path, SystemErrorText(GetLastError())}));
+  return out;
+}
+
+std::string ReadUserFile(const std::string& path) {
+  // Shared for every use, deleting too: the user's programs may go on with their file meanwhile.
+  Handle file(CreateFileW(WidePath(path).c_str(), GENERIC_READ,
+                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                          OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+  std::string out;
+  if (file.get() == INVALID_HANDLE_VALUE || !ReadToEnd(file.get(), out))
+    throw EInOutError(Format(msg::kFileReadError, {path, SystemErrorText(GetLastError())}));
   return out;
 }
 
@@ -142,17 +180,45 @@ std::vector<std::string> FolderEntries(const std::string& folder) {
   return names;
 }
 
-// The picture folder on Windows comes with its own issue: until then no folder is readable, and
-// the show keeps to its built-in pictures.
-std::optional<std::vector<FolderItem>> ReadFolderItems(const std::string&) { return std::nullopt; }
-
-std::optional<std::pair<uint64_t, uint64_t>> FolderIdentity(const std::string&) {
-  return std::nullopt;
+std::optional<std::vector<FolderItem>> ReadFolderItems(const std::string& folder) {
+  const std::string prefix = folder.empty() || IsSeparator(folder.back()) ? folder : folder + "\\";
+  WIN32_FIND_DATAW entry{};
+  HANDLE find = FindFirstFileExW(WidePath(prefix + "*").c_str(), FindExInfoBasic, &entry,
+                                 FindExSearchNameMatch, nullptr, 0);
+  std::vector<FolderItem> items;
+  if (find == INVALID_HANDLE_VALUE) {
+    // A drive's root has no "." entry: an empty one finds nothing at all.
+    if (GetLastError() == ERROR_FILE_NOT_FOUND && FolderIdentity(folder)) return items;
+    return std::nullopt;
+  }
+  do {
+    const std::wstring_view wide = entry.cFileName;
+    if (wide == L"." || wide == L"..") continue;
+    FolderItem item;
+    item.name = Narrow(wide);
+    const bool link = entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT;
+    if (link || (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+      // A link (symbolic link, junction) is described by its target; a folder needs its identity.
+      if (const auto info = Describe(WidePath(prefix + item.name))) {
+        item.kind = KindOf(info->dwFileAttributes);
+        std::tie(item.device, item.inode) = Identity(*info);
+      }
+    } else {
+      item.kind = KindOf(entry.dwFileAttributes);
+    }
+    items.push_back(std::move(item));
+  } while (FindNextFileW(find, &entry));
+  const DWORD error = GetLastError();
+  FindClose(find);
+  if (error != ERROR_NO_MORE_FILES) return std::nullopt;
+  return items;
 }
 
-std::optional<PhotoCatalogue> LoadPhotoCatalogue(const std::string&) { return std::nullopt; }
-
-bool SavePhotoCatalogue(const std::string&, const PhotoCatalogue&) { return false; }
+std::optional<std::pair<uint64_t, uint64_t>> FolderIdentity(const std::string& path) {
+  const auto info = Describe(WidePath(path));
+  if (!info || !(info->dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) return std::nullopt;
+  return Identity(*info);
+}
 
 bool PathExists(const std::string& path) {
   return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;

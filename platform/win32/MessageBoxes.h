@@ -6,14 +6,12 @@
 #include <string>
 #include <string_view>
 
+#include "platform/win32/WideText.h"
+
 namespace brelinde {
 
 // The title of the boxes in which the show and the dialog report an error.
 inline constexpr const char* kApplicationTitle = "Brelinde";
-
-// UTF-16 of text: UTF-8 where the bytes are UTF-8 (the program's own texts), else the ANSI code
-// page's (paths and names that the A functions of the system gave).
-std::wstring Widen(std::string_view text);
 
 // An error box owned by owner (nullptr: none); returns when the user has closed it.
 void ShowErrorBox(HWND owner, std::string_view text, std::string_view title);

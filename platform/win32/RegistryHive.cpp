@@ -1,9 +1,12 @@
 #include "platform/win32/RegistryHive.h"
 
 #include <algorithm>
+#include <cstring>
+#include <string_view>
 
 #include "platform/AsciiCase.h"
 #include "platform/Errors.h"
+#include "platform/win32/WideText.h"
 #include "platform/win32/Win32System.h"
 
 namespace brelinde {
@@ -29,6 +32,8 @@ LONG Open(const std::string& key, Key& out) {
   return RegOpenKeyExA(HKEY_CURRENT_USER, key.empty() ? nullptr : key.c_str(), 0, KEY_ALL_ACCESS,
                        out.out());
 }
+
+bool IsString(DWORD type) { return type == REG_SZ || type == REG_EXPAND_SZ; }
 
 const BYTE* Bytes(const std::string& data) { return reinterpret_cast<const BYTE*>(data.data()); }
 
@@ -156,6 +161,60 @@ bool RegistryHive::SetValue(const std::string& key, const std::string& name,
   }
   const LONG rc = RegSetValueExA(k.get(), name.c_str(), 0, value.type, Bytes(value.data),
                                  static_cast<DWORD>(value.data.size()));
+  return rc == ERROR_SUCCESS || Failed(rc);
+}
+
+std::optional<RegValue> RegistryHive::GetTextValue(const std::string& key,
+                                                   const std::string& name) {
+  last_error_.clear();
+  Key k;
+  if (LONG rc = Open(key, k); rc != ERROR_SUCCESS) {
+    if (rc != ERROR_FILE_NOT_FOUND) Failed(rc);
+    return std::nullopt;
+  }
+  const std::wstring wide_name = Widen(name);
+  std::string data;
+  DWORD size = 0;
+  LONG rc = RegQueryValueExW(k.get(), wide_name.c_str(), nullptr, nullptr, nullptr, &size);
+  for (int tries = 0; rc == ERROR_SUCCESS || rc == ERROR_MORE_DATA; ++tries) {
+    data.resize(size);
+    DWORD type = REG_NONE;
+    rc = RegQueryValueExW(k.get(), wide_name.c_str(), nullptr, &type,
+                          reinterpret_cast<BYTE*>(data.data()), &size);
+    if (rc == ERROR_SUCCESS) {
+      data.resize(size);
+      if (!IsString(type)) return RegValue{type, std::move(data)};
+      // UTF-16 up to its first NUL (a hand-made value may lack it, or hold an odd byte).
+      std::wstring text(size / sizeof(wchar_t), L'\0');
+      if (!text.empty()) std::memcpy(text.data(), data.data(), text.size() * sizeof(wchar_t));
+      text.resize(std::min(text.size(), text.find(L'\0')));
+      std::string utf8 = Narrow(text);
+      utf8.push_back('\0');
+      return RegValue{type, std::move(utf8)};
+    }
+    if (tries == 10) break;
+  }
+  if (rc != ERROR_FILE_NOT_FOUND) Failed(rc);
+  return std::nullopt;
+}
+
+bool RegistryHive::SetTextValue(const std::string& key, const std::string& name,
+                                const RegValue& value) {
+  if (!IsString(value.type)) return SetValue(key, name, value);
+  last_error_.clear();
+  Key k;
+  if (LONG rc = Open(key, k); rc != ERROR_SUCCESS) {
+    if (rc == ERROR_FILE_NOT_FOUND) {
+      last_error_ = Format(msg::kHiveKeyGone, key);
+      return false;
+    }
+    return Failed(rc);
+  }
+  std::wstring text = Widen(std::string_view(value.data).substr(0, value.data.find('\0')));
+  text.push_back(L'\0');
+  const LONG rc = RegSetValueExW(k.get(), Widen(name).c_str(), 0, value.type,
+                                 reinterpret_cast<const BYTE*>(text.data()),
+                                 static_cast<DWORD>(text.size() * sizeof(wchar_t)));
   return rc == ERROR_SUCCESS || Failed(rc);
 }
 

@@ -17,6 +17,10 @@ class RegistryHive final : public Hive {
   std::optional<std::string> CreateKey(const std::string& key) override;
   std::optional<RegValue> GetValue(const std::string& key, const std::string& name) override;
   bool SetValue(const std::string& key, const std::string& name, const RegValue& value) override;
+  // Through RegQueryValueExW and RegSetValueExW: strings converted between UTF-8 and UTF-16.
+  std::optional<RegValue> GetTextValue(const std::string& key, const std::string& name) override;
+  bool SetTextValue(const std::string& key, const std::string& name,
+                    const RegValue& value) override;
   std::vector<std::string> SubKeyNames(const std::string& key) override;
   std::vector<std::pair<std::string, RegValue>> Values(const std::string& key) override;
   bool DeleteValue(const std::string& key, const std::string& name) override;

@@ -3,7 +3,6 @@
 #include <commctrl.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <initializer_list>
 #include <iterator>
 #include <span>
@@ -13,6 +12,7 @@
 #include "platform/AsciiCase.h"
 #include "platform/Errors.h"
 #include "platform/Forms.h"
+#include "platform/Log.h"
 #include "platform/win32/MessageBoxes.h"
 #include "platform/win32/Win32System.h"
 #include "shells/win32/ObjectWindowClass.h"
@@ -522,8 +522,7 @@ void TWin32ConfigDialog::Finish() {
 }
 
 void TWin32ConfigDialog::ShowError(const std::exception& e) const {
-  std::fprintf(stderr, "brelinde: %s\n", e.what());
-  std::fflush(stderr);
+  LogLine(e.what());
   ShowErrorBox(controls_.front().hwnd, e.what(), kApplicationTitle);
 }
 

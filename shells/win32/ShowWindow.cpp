@@ -1,8 +1,7 @@
 #include "shells/win32/ShowWindow.h"
 
-#include <cstdio>
-
 #include "platform/Errors.h"
+#include "platform/Log.h"
 #include "platform/StartupTrace.h"
 #include "platform/win32/MessageBoxes.h"
 #include "platform/win32/Win32System.h"
@@ -209,7 +208,7 @@ void TWin32ShowWindow::Stop() {
 }
 
 void TWin32ShowWindow::ShowError(const std::exception& e) {
-  std::fprintf(stderr, "brelinde: %s\n", e.what());
+  LogLine(e.what());
   const bool had_capture = capture_;
   if (had_capture) ReleaseCapture();
   ShowErrorBox(hwnd_, e.what(), kApplicationTitle);

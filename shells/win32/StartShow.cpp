@@ -9,6 +9,7 @@
 #include "protocol/ScreenSaver.h"
 #include "shells/win32/Mirrors.h"
 #include "shells/win32/PageView.h"
+#include "shells/win32/PhotoDecoder.h"
 #include "shells/win32/ShowWindow.h"
 #include "show/ShowRun.h"
 #include "show/Vazuror.h"
@@ -71,6 +72,8 @@ class Win32ShowHost final : public ShowHost {
   }
 
   void CreateShowWindow() override {
+    // Before the show reads its folder: the formats other than JPEG go through WIC.
+    InstallPhotoDecoder();
     window_ = std::make_unique<TWin32ShowWindow>();
     view_ = std::make_unique<Win32PageView>();
     window_->OnCreated = [v = view_.get()](HWND parent) { v->Attach(parent); };

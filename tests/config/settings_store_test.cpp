@@ -124,8 +124,13 @@ TEST_F(SettingsStoreTest, PictureFolderFromTheRunTheStoreOrTheHost) {
   const Case cases[] = {
       {"nothing set: the built-in pictures", std::nullopt, nullptr, nullptr, std::nullopt},
       {"REG_SZ as it is", RegValue{REG_SZ, "~/$PICS\0"s}, nullptr, nullptr, "~/$PICS"},
+#ifdef _WIN32
+      {"REG_EXPAND_SZ expanded", RegValue{REG_EXPAND_SZ, "~/%PICS%\\x\0"s}, nullptr, nullptr,
+       "~//srv/bilder\\x"},
+#else
       {"REG_EXPAND_SZ expanded", RegValue{REG_EXPAND_SZ, "~/${PICS}/x\0"s}, nullptr, nullptr,
        "/home/anna//srv/bilder/x"},
+#endif
       {"empty text: none", RegValue{REG_SZ, "\0"s}, nullptr, nullptr, std::nullopt},
       {"a number is no folder", RegValue{REG_DWORD, "\1\0\0\0"s}, nullptr, nullptr, std::nullopt},
       {"the run's folder first", RegValue{REG_SZ, "/stored\0"s}, "/run", "/host", "/run"},

@@ -36,7 +36,11 @@ int LevelOf(const PhotoSource::Photo& photo) {
 class PhotoSourceTest : public ::testing::Test {
  protected:
   TempFolder cache_{"brelinde-cache"};
+#ifdef _WIN32
+  test_support::ScopedEnv env_{"LOCALAPPDATA", cache_.Path()};
+#else
   test_support::ScopedEnv env_{"XDG_CACHE_HOME", cache_.Path()};
+#endif
 };
 
 // What the show's ticks would see: asks, then polls as ticks do until the answer is settled.
@@ -138,6 +142,8 @@ TEST_F(PhotoSourceTest, TheNextShowGoesOnWithThePhotosNotYetReached) {
   EXPECT_EQ(rest.size(), 4u);
 }
 
+#ifndef _WIN32
+// The SQLite file's own damage (the Windows file's: tests/win32/photo_folder_test.cpp).
 TEST_F(PhotoSourceTest, ADamagedCatalogueIsMadeAnew) {
   TempFolder dir;
   dir.Write("a.jpg", GreyJpeg(8, 8, 100));
@@ -152,6 +158,7 @@ TEST_F(PhotoSourceTest, ADamagedCatalogueIsMadeAnew) {
   ASSERT_TRUE(stored.has_value());
   EXPECT_EQ(stored->photos, dir.File("a.jpg") + '\0');
 }
+#endif
 
 }  // namespace
 }  // namespace brelinde
