@@ -683,7 +683,7 @@ std::optional<std::string> TWin32ConfigDialog::ChooseFolder(const std::string& s
   const ComPtr<IShellItem> result(item);
   PWSTR path = nullptr;
   if (FAILED(hr = result->GetDisplayName(SIGDN_FILESYSPATH, &path))) throw unavailable(hr);
-  std::string chosen = Narrow(path);
+  std::string chosen = Narrow(std::wstring(path));
   CoTaskMemFree(path);
   return chosen;
 }
