@@ -63,8 +63,9 @@ const form::TControlPlacement* FindControl(std::string_view name) {
   return found == controls.end() ? nullptr : &*found;
 }
 
-// Whether this build's dialog has the picture folder's page (see Dialog.cmake): where it has
-// none, the folder is neither shown nor stored, and a stored one stays as it is.
+// Whether the dialog has the picture folder's page (a table made with UiPlacement.cmake's
+// LEAVE_OUT may have none): without it the folder is neither shown nor stored, and a stored one
+// stays as it is.
 bool HasFolderPage() { return FindControl(kPicturesPage) != nullptr; }
 
 std::string_view DefaultButton() {

@@ -53,17 +53,9 @@ target_include_directories(brelinde_config PUBLIC "${brelinde_generated}")
 # Config.ui is the one source of the controls' places: the Qt shell loads it, and this table,
 # made from it at build time, serves a shell that builds the controls itself.
 set(placement "${brelinde_generated}/config/DialogPlacement.cpp")
-# The Windows show reads no picture folder yet, so its dialog has no Bilder page (t5): a chooser
-# that opens nothing and a field that finds no folder would only mislead. The dialog's logic
-# neither shows nor stores the folder where the table has no page for it.
-set(left_out "")
-if(WIN32)
-  set(left_out t5)
-endif()
 add_custom_command(
   OUTPUT "${placement}"
   COMMAND ${CMAKE_COMMAND} -D "UI=${CMAKE_CURRENT_SOURCE_DIR}/Config.ui" -D "OUT=${placement}"
-          -D "LEAVE_OUT=${left_out}"
           -P "${CMAKE_CURRENT_SOURCE_DIR}/UiPlacement.cmake"
   DEPENDS Config.ui UiPlacement.cmake
   COMMENT "Placing the settings dialog's controls from Config.ui"

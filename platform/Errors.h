@@ -51,6 +51,8 @@ inline constexpr std::string_view kChooseFolderTitle = "Bilderordner wählen";
 inline constexpr std::string_view kFolderNotGiven = "Bitte einen Ordner angeben.";
 inline constexpr std::string_view kFolderMissing = "Diesen Ordner gibt es nicht.";
 inline constexpr std::string_view kFolderNotReadable = "Dieser Ordner kann nicht gelesen werden.";
+inline constexpr std::string_view kChooserUnavailable =
+    "Die Ordnerauswahl kann nicht geöffnet werden. %s";
 inline constexpr std::string_view kPageNotShown = "Seite wird nicht angezeigt: %s";
 inline constexpr std::string_view kTempFolderUnusable =
     "Temp-Ordner \"%s\" ist nicht verwendbar. %s";

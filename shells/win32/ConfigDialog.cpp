@@ -1,10 +1,13 @@
 #include "shells/win32/ConfigDialog.h"
 
 #include <commctrl.h>
+#include <objbase.h>
+#include <shobjidl.h>
 
 #include <algorithm>
 #include <initializer_list>
 #include <iterator>
+#include <memory>
 #include <span>
 #include <string_view>
 
@@ -97,6 +100,15 @@ std::string Narrow(const std::wstring& text) {
                       nullptr, nullptr);
   return narrow;
 }
+
+// Releases a COM object when it goes out of scope.
+struct ComRelease {
+  void operator()(IUnknown* object) const {
+    if (object) object->Release();
+  }
+};
+template <class T>
+using ComPtr = std::unique_ptr<T, ComRelease>;
 
 [[noreturn]] void RaiseLastError() { throw EWindowError(SystemErrorText(GetLastError())); }
 
@@ -633,9 +645,46 @@ void TWin32ConfigDialog::SetText(const std::string& edit, const std::string& tex
   if (field.hwnd) SetWindowTextW(field.hwnd, Widen(text).c_str());
 }
 
-// Not asked for: the Windows dialog has no Bilder page until the Windows show reads folders.
-std::optional<std::string> TWin32ConfigDialog::ChooseFolder(const std::string&) {
-  return std::nullopt;
+// The system's folder chooser, modal to the dialog. It opens at start when that is a folder;
+// else where the system likes (the last folder chosen).
+std::optional<std::string> TWin32ConfigDialog::ChooseFolder(const std::string& start) {
+  const auto unavailable = [](HRESULT hr) {
+    return EWindowError(Format(msg::kChooserUnavailable, SystemErrorText(static_cast<DWORD>(hr))));
+  };
+  IFileOpenDialog* raw = nullptr;
+  HRESULT hr = CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER,
+                                IID_IFileOpenDialog, reinterpret_cast<void**>(&raw));
+  if (FAILED(hr)) throw unavailable(hr);
+  const ComPtr<IFileOpenDialog> chooser(raw);
+  FILEOPENDIALOGOPTIONS options = 0;
+  if (FAILED(hr = chooser->GetOptions(&options)) ||
+      FAILED(hr = chooser->SetOptions(options | FOS_PICKFOLDERS | FOS_FORCEFILESYSTEM |
+                                      FOS_PATHMUSTEXIST))) {
+    throw unavailable(hr);
+  }
+  (void)chooser->SetTitle(Widen(msg::kChooseFolderTitle).c_str());
+  const std::wstring folder = Widen(start);
+  const DWORD attributes =
+      folder.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(folder.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    IShellItem* item = nullptr;
+    if (SUCCEEDED(SHCreateItemFromParsingName(folder.c_str(), nullptr, IID_IShellItem,
+                                              reinterpret_cast<void**>(&item)))) {
+      const ComPtr<IShellItem> at(item);
+      (void)chooser->SetFolder(at.get());
+    }
+  }
+  hr = chooser->Show(controls_.front().hwnd);
+  if (hr == HRESULT_FROM_WIN32(ERROR_CANCELLED)) return std::nullopt;
+  if (FAILED(hr)) throw unavailable(hr);
+  IShellItem* item = nullptr;
+  if (FAILED(hr = chooser->GetResult(&item))) throw unavailable(hr);
+  const ComPtr<IShellItem> result(item);
+  PWSTR path = nullptr;
+  if (FAILED(hr = result->GetDisplayName(SIGDN_FILESYSPATH, &path))) throw unavailable(hr);
+  std::string chosen = Narrow(std::wstring(path));
+  CoTaskMemFree(path);
+  return chosen;
 }
 
 std::string TWin32ConfigDialog::FocusedControl() const {
@@ -934,6 +983,14 @@ LRESULT TWin32ConfigDialog::Receive(Control& control, HWND hwnd, UINT msg, WPARA
 
 void StartConfig() {
   LetTheSystemScaleTheForm();
+  // The folder chooser is a COM object that wants a single-threaded apartment on its thread.
+  const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+  struct ComScope {
+    bool joined;
+    ~ComScope() {
+      if (joined) CoUninitialize();
+    }
+  } scope{SUCCEEDED(com)};
   TWin32ConfigDialog dialog;
   // While the dialog runs, its errors are reported in a box it owns.
   ExceptionHandlerScope reports([&dialog](const std::exception& e) { dialog.ShowError(e); });

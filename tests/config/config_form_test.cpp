@@ -486,7 +486,8 @@ TEST_F(ConfigFormTest, AHostThatCannotOwnTheDialogStopsTheCreationAndKeepsItsInp
 }
 
 // ---- The picture folder -----------------------------------------------------------------------
-// Off the Windows build until its shell reads folders.
+// Linux paths, "~" and $NAME; the Windows dialog's folder is driven under Wine
+// (tests/win32/config_dialog.sh).
 #ifndef _WIN32
 
 class PictureFolderFormTest : public ConfigFormTest {
@@ -659,40 +660,21 @@ TEST_F(PictureFolderFormTest, TypingChoosingAndCancellingTheFolder) {
   EXPECT_TRUE(hive_.writes.empty());
   EXPECT_TRUE(errors_.empty());
 }
-#else
-
-// Until the Windows show reads folders its dialog has no Bilder page: the folder is neither shown
-// nor stored, and OK leaves a stored one as it is.
-TEST_F(ConfigFormTest, WithoutTheFolderPageOkLeavesAStoredFolderAlone) {
-  StoreFolder(REG_SZ, "C:\\Bilder");
-  auto config = Open();
-  EXPECT_FALSE(window_.items.count("comboBilder"));
-  EXPECT_FALSE(window_.texts.count("editOrdner"));
-  config->Click("Button9");
-  EXPECT_EQ(window_.closes, 1);
-  EXPECT_EQ(hive_.writes, (std::vector<std::string>{"Effect"}));
-  EXPECT_EQ(Stored("PictureFolder"), "sz C:\\Bilder");
-  EXPECT_TRUE(errors_.empty());
-}
 #endif  // _WIN32
 
 // ---- The placement table made from Config.ui ---------------------------------------------------
 
 TEST(DialogPlacement, HoldsEveryControlOfTheFormOnceInsideItsParent) {
   std::set<std::string_view> expected = {
-      "Config",  "PageControl1", "t1",          "Panel1",      "Button10",    "Button9",
-      "t2",      "t3",           "AboutShape4", "StaticText5", "Memo1",       "Image2",
-      "Image3",  "Image4",       "Image5",      "Image6",      "Image7",      "Image8",
-      "Image9",  "StaticText1",  "Image10",     "t4",          "Image13",     "Image12",
-      "Image11", "Image14",      "Button1",     "GroupBox4",   "comboEffekt", "GroupBox10",
-      "Image1",
+      "Config",     "PageControl1", "t1",          "Panel1",      "Button10",    "Button9",
+      "t2",         "t3",           "AboutShape4", "StaticText5", "Memo1",       "Image2",
+      "Image3",     "Image4",       "Image5",      "Image6",      "Image7",      "Image8",
+      "Image9",     "StaticText1",  "Image10",     "t4",          "Image13",     "Image12",
+      "Image11",    "Image14",      "Button1",     "GroupBox4",   "comboEffekt", "GroupBox10",
+      "Image1",     "t5",           "GroupBox11",  "comboBilder", "editOrdner",  "buttonOrdner",
+      "textOrdner",
   };
-  std::vector<std::string_view> expected_pages = {"t1", "t2", "t3", "t4"};
-#ifndef _WIN32
-  // The picture folder's page, which the Windows build leaves out with all it holds.
-  expected.insert({"t5", "GroupBox11", "comboBilder", "editOrdner", "buttonOrdner", "textOrdner"});
-  expected_pages.push_back("t5");
-#endif
+  std::vector<std::string_view> expected_pages = {"t1", "t2", "t3", "t4", "t5"};
   std::set<std::string_view> seen;
   std::vector<std::string_view> pages;
   for (const form::TControlPlacement& control : form::Controls()) {
@@ -718,9 +700,7 @@ TEST(DialogPlacement, HoldsEveryControlOfTheFormOnceInsideItsParent) {
   }
   EXPECT_EQ(seen, expected);
   EXPECT_EQ(pages, expected_pages);
-#ifndef _WIN32
   EXPECT_EQ(Placement("editOrdner")->kind, TControlKind::Edit);
-#endif
 
   const form::TControlPlacement& dialog = form::Controls().front();
   EXPECT_EQ(dialog.name, "Config");

@@ -1,8 +1,9 @@
 #!/bin/bash
 # Brelinde.scr's settings dialog under Wine, driven by real keys and clicks: the window as Windows
 # sees it (config_probe look), the pages and the tab order by keyboard, Enter and Escape, what
-# lands in the registry, the pages that links open, and a host window that is disabled while the
-# dialog is up and gets its input back afterwards, also after an error.
+# lands in the registry, the pages that links open, a host window that is disabled while the
+# dialog is up and gets its input back afterwards, also after an error, and the picture folder
+# with the system's folder chooser.
 #   config_dialog.sh PROBE SCR PAGE_B PAGE_MAKER2   (in the Wine prefix and on the display of the
 #   test run; PAGE_B is the page Image9 opens, PAGE_MAKER2 the one StaticText1 opens)
 PROBE=$1 SCR=$2 PAGE_B=$3 PAGE_MAKER2=$4
@@ -135,6 +136,13 @@ BrelindeConfigPicture 16,14 465x137 ""
 BrelindeConfigPicture 16,176 217x137 ""
 BrelindeConfigPicture 256,176 225x137 ""
 TIPS
+    4) cat <<'PICTURES' ;;
+Button 4,3 485x110 " Bilder  "
+ComboBox 14,23 447x21 ""
+Edit 14,55 355x21 ""
+Button 378,53 83x25 "Wählen..."
+Static 14,83 447x17 ""
+PICTURES
   esac
   cat <<'ALWAYS'
 SysTabControl32 5,5 502x354 ""
@@ -152,13 +160,14 @@ check_places() {  # check_places PAGE
 }
 check_places 3
 
-# The four pages by keyboard, both ways round.
+# The five pages by keyboard, both ways round.
 while read -r keys page; do
   press "$keys"
   look
   expect page "$page" "$keys shows page $page"
   [[ $keys == ctrl+Tab || $keys == ctrl+Next ]] && [ "$page" != 3 ] && check_places "$page"
 done <<'PAGES'
+ctrl+Tab 4
 ctrl+Tab 0
 ctrl+Tab 1
 ctrl+Next 2
@@ -305,4 +314,115 @@ wait_end
 [ "$CODE" = 1 ] && ok "a missing owner: exit 1" || fail "a missing owner: exit $CODE"
 grep -qF "Das Fenster 2147483000 existiert nicht." "$WORK/err" && ok "the report names the window" ||
   fail "report: $(cat "$WORK/err")"
+
+# 6. The picture folder on the Bilder page. The field is set as typing sets it (config_probe type);
+# the system's folder chooser opens at the field's folder, gives back the folder named in it
+# ("Urlaub" there) and leaves the field alone when cancelled. A folder that is not there is said at
+# once and OK neither stores it nor closes; Abbrechen stores nothing; OK stores the folder, names
+# outside the ANSI code page too.
+wine reg delete "$KEY" /f > /dev/null 2>&1
+mkdir -p "$WORK/Fotos/Отпуск/Urlaub"
+fotos=$(winepath -w "$WORK/Fotos" 2>/dev/null | tr -d '\r')
+otpusk="$fotos\Отпуск"
+# "TYPE DATA" of the stored folder, empty when none is stored (for an ASCII name).
+folder_stored() {
+  wine reg query "$KEY" /v PictureFolder 2>/dev/null | tr -d '\r' |
+    sed -n 's/^ *PictureFolder *\(REG_[A-Z_]*\) *\(.*\)$/\1 \2/p'
+}
+# The stored folder as the registry holds it, any name: reg export writes UTF-16.
+folder_exported() {
+  wine reg export "$KEY" "$WORK/key.reg" /y > /dev/null 2>&1 &&
+    iconv -f UTF-16LE -t UTF-8 "$WORK/key.reg" | tr -d '\r' |
+    sed -n 's/^"PictureFolder"="\(.*\)"$/\1/p' | sed 's/\\\\/\\/g'
+}
+# The folder's field and the sentence under it, as the probe lists them.
+folder_page() { wine "$PROBE" controls 2>/dev/null | tr -d '\r' > "$WORK/controls"; }
+field() { sed -n 's/^Edit 14,55 355x21 "\(.*\)"$/\1/p' "$WORK/controls"; }
+said() { sed -n 's/^Static 14,83 447x17 "\(.*\)"$/\1/p' "$WORK/controls"; }
+expect_folder() {  # expect_folder FIELD SAID WHAT
+  folder_page
+  [ "$(field)" = "$1" ] && ok "$3: the field holds '$1'" || fail "$3: the field holds '$(field)', want '$1'"
+  [ "$(said)" = "$2" ] && ok "$3: said '$2'" || fail "$3: said '$(said)', want '$2'"
+}
+click() {  # click X Y: in the dialog's client area
+  xdotool windowfocus "$DIALOG" 2>/dev/null
+  xdotool mousemove --window "$DIALOG" "$1" "$2" click 1
+  sleep 0.4
+}
+chooser() { find_window 'Bilderordner w.*hlen'; }
+chooser_gone() { ! chooser; }
+choose() {  # choose KEYS...: "Wählen...", then KEYS into the chooser, which must close
+  click 428 92  # the page (9,27) + the box (4,3) + (374,50) + half
+  if ! wait_until 15 chooser; then
+    fail "no folder chooser"
+    return
+  fi
+  ok "Wählen... opens the folder chooser"
+  local window=$WINDOW
+  sleep 0.5
+  xdotool windowfocus "$window" 2>/dev/null
+  xdotool key --delay 100 "$@"
+  wait_until 10 chooser_gone && ok "the chooser closes after $*" || fail "the chooser stayed open after $*"
+  sleep 0.3
+}
+ok_button() { click 373 380; }       # the panel (0,360) + (332,8) + half
+cancel_button() { click 465 380; }   # the panel (0,360) + (424,8) + half
+# A run that should have ended and did not is ended, so the next one starts alone.
+end_run() {
+  [ "$CODE" = running ] || return
+  kill -9 "$RUN_PID" 2>/dev/null
+  wine "$PROBE" end > /dev/null 2>&1
+  RUN_PID=
+}
+
+start 'Kaltvor - Brelinde' wine "$SCR" /c:0
+press ctrl+Tab
+look
+expect page 4 "the Bilder page follows Tips"
+expect pictures 0 "with nothing stored: the built-in pictures"
+expect_folder "" "" "nothing stored"
+choose Escape
+expect_folder "" "" "the chooser cancelled"
+wine "$PROBE" type "$fotos\weg"
+look
+expect pictures 1 "typing a folder chooses a folder's pictures"
+expect_folder "$fotos\weg" "Diesen Ordner gibt es nicht." "a folder that is not there"
+ok_button
+look
+running && ok "OK over a folder that is not there leaves the dialog open" || fail "OK closed the dialog"
+expect page 4 "the Bilder page stays in front"
+[ -z "$(stored)" ] && ok "a folder that is not there: nothing stored" || fail "stored: $(stored)"
+wine "$PROBE" type "$otpusk"
+choose U r l a u b Return
+expect_folder "$otpusk\Urlaub" "" "the chooser opened at the field's folder and gave back Urlaub"
+cancel_button
+wait_end
+end_run
+[ "$CODE" = 0 ] && ok "Abbrechen: exit 0" || fail "Abbrechen: exit $CODE"
+[ -z "$(stored)" ] && ok "Abbrechen stores no folder" || fail "Abbrechen stored: $(stored)"
+
+start 'Kaltvor - Brelinde' wine "$SCR" /c:0
+press ctrl+Tab
+wine "$PROBE" type "$fotos"
+expect_folder "$fotos" "" "a folder that is there"
+ok_button
+wait_end
+end_run
+[ "$CODE" = 0 ] && ok "OK with a folder: exit 0" || fail "OK with a folder: exit $CODE"
+[ "$(folder_stored)" = "REG_SZ $fotos" ] && ok "reg query shows the folder: REG_SZ $fotos" ||
+  fail "stored: '$(folder_stored)', want 'REG_SZ $fotos'"
+
+start 'Kaltvor - Brelinde' wine "$SCR" /c:0
+press ctrl+Tab
+look
+expect pictures 1 "a stored folder: a folder's pictures"
+expect_folder "$fotos" "" "the stored folder"
+wine "$PROBE" type "$otpusk"
+choose U r l a u b Return
+ok_button
+wait_end
+end_run
+[ "$CODE" = 0 ] && ok "OK with a chosen folder: exit 0" || fail "OK with a chosen folder: exit $CODE"
+[ "$(folder_exported)" = "$otpusk\Urlaub" ] && ok "the chosen Cyrillic folder is stored whole" ||
+  fail "stored: '$(folder_exported)', want '$otpusk\Urlaub'"
 exit $FAIL

@@ -3,12 +3,17 @@
 //   config_probe look
 //     Prints the open dialog's state, one "name value" a line: title, client size, owner handle,
 //     whether it has a system menu or a sizing border, is enabled, is centred on the screen, the
-//     page shown, the list's selection, its box and row height, the control with the focus (its
-//     class and text) and, while the list is open, its size.
+//     page shown, the list's selection, its box and row height, the choice of pictures (0 the
+//     built-in ones, 1 a folder's), the control with the focus (its class and text) and, while the
+//     list is open, its size.
 //   config_probe controls
 //     Prints every shown control of the dialog, one a line: "CLASS X,Y WxH TEXT", its place in
 //     its parent's client area (a page, the panel, the dialog). For the memo TEXT is its line
-//     count and where lines 13 and 16 lie, in its parent's coordinates.
+//     count and where lines 13 and 16 lie, in its parent's coordinates; for the folder field its
+//     text.
+//   config_probe type TEXT
+//     Puts TEXT (UTF-8) into the dialog's folder field as a user's typing changes it (the field
+//     tells the dialog of the change).
 //   config_probe end
 //     Ends every process that has a settings dialog window, shown or not, or a host window of
 //     this probe (a test's clean-up: the wine command's own process is not the program's).
@@ -18,6 +23,8 @@
 //     has ended: whether the host was disabled while the dialog was up, whether it is enabled and
 //     in the foreground again, and the exit code.
 #include <windows.h>
+// After windows.h, which it needs.
+#include <shellapi.h>
 
 #include <cstdio>
 #include <string>
@@ -94,6 +101,13 @@ HWND FindTransitionList(HWND dialog) {
   return found;
 }
 
+// The choice of pictures: the list of two entries.
+BOOL CALLBACK VisitPicturesList(HWND window, LPARAM data) {
+  if (!HasClass(window, L"ComboBox") || SendMessageW(window, CB_GETCOUNT, 0, 0) != 2) return TRUE;
+  *reinterpret_cast<HWND*>(data) = window;
+  return FALSE;
+}
+
 BOOL CALLBACK EndOwner(HWND window, LPARAM) {
   if (!HasClass(window, kDialogClass) && !HasClass(window, kHostClass)) return TRUE;
   DWORD pid = 0;
@@ -140,6 +154,11 @@ int Look() {
     std::printf("field %ldx%ld\n", field.right - field.left, field.bottom - field.top);
     std::printf("row %d\n", static_cast<int>(SendMessageW(list, CB_GETITEMHEIGHT, 0, 0)));
   }
+  HWND pictures = nullptr;
+  EnumChildWindows(dialog, VisitPicturesList, reinterpret_cast<LPARAM>(&pictures));
+  if (pictures) {
+    std::printf("pictures %d\n", static_cast<int>(SendMessageW(pictures, CB_GETCURSEL, 0, 0)));
+  }
   GUITHREADINFO gui{};
   gui.cbSize = sizeof gui;
   if (GetGUIThreadInfo(GetWindowThreadProcessId(dialog, nullptr), &gui) && gui.hwndFocus) {
@@ -163,7 +182,14 @@ BOOL CALLBACK PrintControl(HWND window, LPARAM) {
   MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&r), 2);
   const std::string window_class = ClassOf(window);
   std::string text = "\"" + TextOf(window) + "\"";
-  if (window_class == "Edit" && (GetWindowLongW(window, GWL_STYLE) & ES_MULTILINE)) {
+  const bool multiline = (GetWindowLongW(window, GWL_STYLE) & ES_MULTILINE) != 0;
+  if (window_class == "Edit" && !multiline) {
+    // An edit keeps its text in a buffer of its own: asked for, not read from the window.
+    wchar_t field[512] = {};
+    SendMessageW(window, WM_GETTEXT, 512, reinterpret_cast<LPARAM>(field));
+    text = "\"" + Narrow(field) + "\"";
+  }
+  if (window_class == "Edit" && multiline) {
     // Where a line starts: EM_LINEINDEX, then EM_POSFROMCHAR (client coordinates, packed).
     const auto line_top = [&](int line) {
       const LRESULT index = SendMessageW(window, EM_LINEINDEX, line, 0);
@@ -182,6 +208,23 @@ int Controls() {
   HWND dialog = FindDialog();
   if (!dialog) return 1;
   EnumChildWindows(dialog, PrintControl, 0);
+  return 0;
+}
+
+// The folder field: the dialog's one edit that takes a single line.
+BOOL CALLBACK VisitFolderField(HWND window, LPARAM data) {
+  if (!HasClass(window, L"Edit") || (GetWindowLongW(window, GWL_STYLE) & ES_MULTILINE)) return TRUE;
+  *reinterpret_cast<HWND*>(data) = window;
+  return FALSE;
+}
+
+int Type(const wchar_t* text) {
+  HWND dialog = FindDialog();
+  HWND field = nullptr;
+  if (dialog) EnumChildWindows(dialog, VisitFolderField, reinterpret_cast<LPARAM>(&field));
+  if (!field) return 1;
+  // The edit tells its parent of the new text (EN_CHANGE), as it does for typing.
+  SendMessageW(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text));
   return 0;
 }
 
@@ -245,10 +288,20 @@ int Host(const char* scr, const std::string& mode) {
 
 int main(int argc, char** argv) {
   const std::string command = argc > 1 ? argv[1] : "";
+  if (command == "type" && argc == 3) {
+    // The text as given, not through the ANSI code page of argv.
+    int count = 0;
+    wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    const int code = wide && count == 3 ? Type(wide[2]) : 2;
+    LocalFree(wide);
+    return code;
+  }
   if (command == "look" && argc == 2) return Look();
   if (command == "end" && argc == 2) return End();
   if (command == "controls" && argc == 2) return Controls();
   if (command == "host" && argc == 4) return Host(argv[2], argv[3]);
-  std::fprintf(stderr, "usage: config_probe look | controls | end | host SCR handle|foreground\n");
+  std::fprintf(
+      stderr,
+      "usage: config_probe look | controls | type TEXT | end | host SCR handle|foreground\n");
   return 2;
 }

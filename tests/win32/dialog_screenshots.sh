@@ -1,8 +1,9 @@
 #!/bin/bash
-# Pictures of the settings dialog's four pages under Wine, for the documentation:
+# Pictures of the settings dialog's five pages under Wine, for the documentation:
 #   dialog_screenshots.sh SCR OUT_DIR [DPI]
-# writes OUT_DIR/windows-dialog-{tips,options,links,about}.png, or with DPI (the desktop's scale:
-# 144 for 150 %, 192 for 200 %) windows-dialog-{...}-DPIdpi.png. Runs in a fresh Wine prefix on an
+# writes OUT_DIR/windows-dialog-{tips,pictures,options,links,about,folder-missing}.png (the Bilder
+# page with a stored folder, then with a folder typed that is not there), or with DPI (the
+# desktop's scale: 144 for 150 %, 192 for 200 %) windows-dialog-{...}-DPIdpi.png. Runs in a fresh Wine prefix on an
 # Xvfb of its own; Wine draws the window's frame itself (there is no window manager), as Windows
 # does: a title bar without border icons.
 set -u
@@ -34,6 +35,10 @@ wine reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N /f > /dev/null 2>
 cp /usr/share/wine/fonts/sserife*.fon /usr/share/wine/fonts/tahoma*.ttf \
   "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null || echo "no fonts-wine: the dialog uses a stand-in face"
 
+# A picture folder stored, as the Bilder page shows it.
+mkdir -p "$WINEPREFIX/drive_c/Fotos"
+wine reg add 'HKCU\Software\Kaltvor\Kaltvor - Brelinde' /v PictureFolder /d 'C:\Fotos' /f > /dev/null 2>&1
+
 wine "$SCR" /c:0 > /dev/null 2>&1 &
 dialog=
 for _ in $(seq 100); do
@@ -44,16 +49,27 @@ done
 [ -n "$dialog" ] || { echo "no dialog"; exit 1; }
 xdotool mousemove 0 0
 sleep 1
-# It opens on the Tips page; Ctrl+Tab goes on to Options, Links and About.
-for page in tips options links about; do
-  [ "$page" = tips ] || { xdotool windowfocus "$dialog"; xdotool key ctrl+Tab; }
-  sleep 0.8
-  shot=$OUT/windows-dialog-$page${DPI:+-${DPI}dpi}.png
+shoot() {  # shoot NAME
+  local shot geometry
+  shot=$OUT/windows-dialog-$1${DPI:+-${DPI}dpi}.png
   # From the screen as it shows the window: at 192 dpi Wine's own frame does not come with the
   # window's contents when they are asked for alone.
   geometry=$(xwininfo -id "$dialog" | awk '/Absolute upper-left X/ { x = $NF } /Absolute upper-left Y/ { y = $NF }
     /  Width:/ { w = $NF } /  Height:/ { h = $NF } END { print w "x" h "+" x "+" y }')
   import -window root -crop "$geometry" +repage "$shot"
   echo "$shot"
+}
+# It opens on the Tips page; Ctrl+Tab goes on to Bilder, Options, Links and About.
+for page in tips pictures options links about; do
+  [ "$page" = tips ] || { xdotool windowfocus "$dialog"; xdotool key ctrl+Tab; }
+  sleep 0.8
+  shoot "$page"
 done
+# Back to Bilder (past Tips); from the page control the tab order reaches the list, then the
+# field, where a sub-folder that is not there is typed.
+xdotool windowfocus "$dialog"
+xdotool key --delay 150 ctrl+Tab ctrl+Tab Tab Tab End
+xdotool type --delay 80 '\Urlaub'
+sleep 0.8
+shoot folder-missing
 # The dialog ends with the prefix's server.

@@ -4,7 +4,8 @@
 # screensaver changes only with /CURRENT=1; an upgrade leaves one entry and the new file; a running
 # show keeps its file, the installer says so and the uninstaller leaves it to the restart; the
 # uninstaller removes what was installed, resets the current screensaver only when it is ours and
-# keeps the settings unless /REMOVESETTINGS.
+# keeps the settings (the picture folder too) unless /REMOVESETTINGS; install and upgrade leave the
+# settings alone.
 #   installer.sh SETUP SCR VERSION PREFIX_DIR   (on the display of the test run)
 SETUP=$(realpath "$1") SCR=$(realpath "$2") VERSION=$3
 # shellcheck source=cmake/windows/wine-loader.sh
@@ -68,8 +69,12 @@ same_file() { cmp -s "$SCR" "$SYSWOW64/Brelinde.scr"; }
 # --- A first silent install: the file, the entry; the current screensaver left alone. ---
 reg add "$DESKTOP" /v SCRNSAVE.EXE /t REG_SZ /d "$OTHER" /f > /dev/null
 reg add "$DESKTOP" /v ScreenSaveActive /t REG_SZ /d 0 /f > /dev/null
+# A picture folder stored before (an earlier install's, or a roaming profile's): kept as it is.
+FOLDER='%USERPROFILE%\Bilder'
+reg add "$SETTINGS" /v PictureFolder /t REG_EXPAND_SZ /d "$FOLDER" /f > /dev/null
 install
 expect "install exit code" "$CODE" 0
+expect "PictureFolder after the install" "$(query "$SETTINGS" PictureFolder)" "REG_EXPAND_SZ $FOLDER"
 same_file && echo "ok: syswow64\\Brelinde.scr is the build's" || fail "syswow64\\Brelinde.scr differs or is missing"
 [ ! -e "$WINEPREFIX/drive_c/windows/system32/Brelinde.scr" ] && echo "ok: nothing in the 64-bit system32" ||
   fail "Brelinde.scr in the 64-bit system32"
@@ -116,6 +121,7 @@ expect "InstallLocation after the upgrade" "$(query "$ENTRY" InstallLocation)" '
   fail "no uninstaller in the new folder"
 expect "SCRNSAVE.EXE with /CURRENT=1" "$(query "$DESKTOP" SCRNSAVE.EXE)" "REG_SZ $SCR_WIN"
 expect "ScreenSaveActive with /CURRENT=1" "$(query "$DESKTOP" ScreenSaveActive)" "REG_SZ 1"
+expect "PictureFolder after the upgrade" "$(query "$SETTINGS" PictureFolder)" "REG_EXPAND_SZ $FOLDER"
 
 # --- The screensaver host's start of the installed file; an install meanwhile fails and says so. ---
 rm -rf "${TEMP_DIR:?}"/*
@@ -166,6 +172,7 @@ while IFS='|' read -r install_args current uninstall_args current_after settings
   before=$(query "$DESKTOP" SCRNSAVE.EXE)
   active=$(query "$DESKTOP" ScreenSaveActive)
   reg add "$SETTINGS" /v Effect /t REG_DWORD /d 5 /f > /dev/null
+  reg add "$SETTINGS" /v PictureFolder /t REG_SZ /d 'C:\Fotos' /f > /dev/null
   mkdir -p "$STATE_DIR" && : > "$STATE_DIR/show-1.journal"
   dir=$(installed_dir)
   what=" (SCRNSAVE.EXE $before, uninstall $uninstall_args)"
@@ -182,6 +189,7 @@ while IFS='|' read -r install_args current uninstall_args current_after settings
   expect "ScreenSaveActive after the uninstall$what" "$(query "$DESKTOP" ScreenSaveActive)" "$active"
   if [ "$settings_after" = kept ]; then
     expect "Effect after the uninstall$what" "$(query "$SETTINGS" Effect)" "REG_DWORD 0x5"
+    expect "PictureFolder after the uninstall$what" "$(query "$SETTINGS" PictureFolder)" 'REG_SZ C:\Fotos'
     [ -f "$STATE_DIR/show-1.journal" ] && echo "ok: the show's journal kept" || fail "journal gone$what"
   else
     has_key "$VENDOR" && fail "settings left$what" || echo "ok: the settings removed"
