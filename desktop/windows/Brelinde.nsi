@@ -278,6 +278,10 @@ Section "un.$(UnNameMain)" UnSecMain
   Delete "$INSTDIR\Uninstall.exe"
   RMDir "$INSTDIR"
   DeleteRegKey HKLM "${UNINST_KEY}"
+  ; The show's log and its picture folders' catalogues are its own, not the user's settings.
+  Delete "$LOCALAPPDATA\${PRODUCT}\Brelinde.log"
+  Delete "$LOCALAPPDATA\${PRODUCT}\Brelinde.log.1"
+  Delete "$LOCALAPPDATA\${PRODUCT}\folder-*.catalogue"
   ; The folder of a show's recovery notes, when no show left any.
   RMDir "$LOCALAPPDATA\${PRODUCT}"
 SectionEnd

@@ -174,6 +174,8 @@ while IFS='|' read -r install_args current uninstall_args current_after settings
   reg add "$SETTINGS" /v Effect /t REG_DWORD /d 5 /f > /dev/null
   reg add "$SETTINGS" /v PictureFolder /t REG_SZ /d 'C:\Fotos' /f > /dev/null
   mkdir -p "$STATE_DIR" && : > "$STATE_DIR/show-1.journal"
+  # The show's log and a picture folder's catalogue: its own, gone with it in every uninstall.
+  for f in Brelinde.log Brelinde.log.1 folder-0123456789abcdef.catalogue; do : > "$STATE_DIR/$f"; done
   dir=$(installed_dir)
   what=" (SCRNSAVE.EXE $before, uninstall $uninstall_args)"
   if [ "$uninstall_args" != - ]; then uninstall "$uninstall_args"; else uninstall; fi
@@ -187,6 +189,8 @@ while IFS='|' read -r install_args current uninstall_args current_after settings
   esac
   expect "SCRNSAVE.EXE after the uninstall$what" "$(query "$DESKTOP" SCRNSAVE.EXE)" "$want"
   expect "ScreenSaveActive after the uninstall$what" "$(query "$DESKTOP" ScreenSaveActive)" "$active"
+  left=$(find "$STATE_DIR" -mindepth 1 ! -name '*.journal' -printf '%f ' 2>/dev/null)
+  [ -z "$left" ] && echo "ok: the log and the catalogues removed" || fail "left beside the journals: $left$what"
   if [ "$settings_after" = kept ]; then
     expect "Effect after the uninstall$what" "$(query "$SETTINGS" Effect)" "REG_DWORD 0x5"
     expect "PictureFolder after the uninstall$what" "$(query "$SETTINGS" PictureFolder)" 'REG_SZ C:\Fotos'
