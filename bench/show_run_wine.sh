@@ -42,6 +42,7 @@ cleanup() {
   wineserver -k 2>/dev/null || true
   [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null
   rm -rf "$WORK"
+  true
 }
 trap cleanup EXIT
 export WINEPREFIX=${BENCH_WINEPREFIX:-$WORK/prefix} WINEARCH=win64 WINEDEBUG=-all
@@ -100,6 +101,11 @@ echo "loader $LOADER; the show is process $SHOW_PID$([ "$SHOW_PID" = "$LAUNCHER"
 # shellcheck source=bench/show_sampling.sh
 . "$(dirname "$0")/show_sampling.sh"
 sample_show "$XVFB_PID" "$SERVER_PID"
+# A key ends the show as a user would, so that it leaves no temp files or journal for the next run
+# in a kept prefix (a killed show's files would be found at once by that run).
+xdotool key a
+for _ in $(seq 100); do kill -0 "$SHOW_PID" 2>/dev/null || break; sleep 0.05; done
+kill -0 "$SHOW_PID" 2>/dev/null && echo "the show did not end on a key"
 keep_samples
 show_figures -v screen="$SCREEN" -v monitors="$MONITORS" -v server=wineserver
 first_picture
