@@ -36,13 +36,14 @@ WORK=$(mktemp -d "${TMPDIR:-/tmp}/brelinde-wine-bench-XXXXXX")
 # shellcheck source=tests/support/xvfb.sh
 . "$(dirname "$0")/../tests/support/xvfb.sh"
 SHOW_PID='' LAUNCHER=''
+# Every step goes on when the one before finds nothing to end (set -e holds in the trap too: a
+# failed kill of a show that a key already ended left the server and the X server running).
 cleanup() {
-  [ -n "$SHOW_PID" ] && kill -9 "$SHOW_PID" 2>/dev/null
-  [ -n "$LAUNCHER" ] && kill -9 "$LAUNCHER" 2>/dev/null
+  [ -z "$SHOW_PID" ] || kill -9 "$SHOW_PID" 2>/dev/null || true
+  [ -z "$LAUNCHER" ] || kill -9 "$LAUNCHER" 2>/dev/null || true
   wineserver -k 2>/dev/null || true
-  [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null
+  [ -z "$XVFB_PID" ] || kill "$XVFB_PID" 2>/dev/null || true
   rm -rf "$WORK"
-  true
 }
 trap cleanup EXIT
 export WINEPREFIX=${BENCH_WINEPREFIX:-$WORK/prefix} WINEARCH=win64 WINEDEBUG=-all
