@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace brelinde {
@@ -17,6 +18,13 @@ struct PhotoCatalogue {
   std::string photos;
   std::vector<uint32_t> to_come;  // numbers of photos in photos, the next at the back
 };
+
+// How both systems' files store a catalogue: photos as they are, to_come as 32-bit numbers,
+// little-endian. The catalogue of those two blocks, nullopt when they fail its checks (a photo
+// empty, out of order or twice, a block not ended by its NUL; a number out of range or twice).
+std::optional<PhotoCatalogue> CatalogueFromStored(std::string_view photos,
+                                                  std::string_view to_come);
+std::string StoredToCome(const std::vector<uint32_t>& to_come);
 
 // The catalogue stored for the folder root; nullopt when none is, or it cannot be read or fails
 // its checks (numbers out of range or twice, photos out of order or twice).

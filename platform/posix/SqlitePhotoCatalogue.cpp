@@ -80,30 +80,7 @@ std::optional<PhotoCatalogue> LoadPhotoCatalogue(const std::string& root) {
   if (!select) return std::nullopt;
   sqlite3_bind_blob(select.get(), 1, root.data(), static_cast<int>(root.size()), SQLITE_STATIC);
   if (sqlite3_step(select.get()) != SQLITE_ROW) return std::nullopt;
-  PhotoCatalogue catalogue;
-  const std::string_view photos = Blob(select.get(), 0);
-  if (!photos.empty() && photos.back() != '\0') return std::nullopt;
-  size_t count = 0;
-  std::string_view last;
-  for (size_t start = 0; start < photos.size(); ++count) {
-    const size_t end = photos.find('\0', start);
-    const std::string_view photo = photos.substr(start, end - start);
-    if (photo.empty() || (count > 0 && !(last < photo))) return std::nullopt;
-    last = photo;
-    start = end + 1;
-  }
-  catalogue.photos = std::string(photos);
-  const std::string_view to_come = Blob(select.get(), 1);
-  if (to_come.size() % 4 != 0) return std::nullopt;
-  std::vector<bool> seen(count);
-  for (size_t i = 0; i < to_come.size(); i += 4) {
-    uint32_t n = 0;
-    for (int b = 3; b >= 0; --b) n = n << 8 | static_cast<uint8_t>(to_come[i + b]);
-    if (n >= count || seen[n]) return std::nullopt;
-    seen[n] = true;
-    catalogue.to_come.push_back(n);
-  }
-  return catalogue;
+  return CatalogueFromStored(Blob(select.get(), 0), Blob(select.get(), 1));
 }
 
 bool SavePhotoCatalogue(const std::string& root, const PhotoCatalogue& catalogue) {
@@ -112,10 +89,7 @@ bool SavePhotoCatalogue(const std::string& root, const PhotoCatalogue& catalogue
   const Db db = OpenForWriting(path);
   if (!db) return false;
   const std::string& photos = catalogue.photos;
-  std::string to_come;
-  for (const uint32_t n : catalogue.to_come) {
-    for (int b = 0; b < 4; ++b) to_come.push_back(static_cast<char>(n >> (8 * b) & 0xFF));
-  }
+  const std::string to_come = StoredToCome(catalogue.to_come);
   const Statement insert = Prepare(
       db.get(), "INSERT OR REPLACE INTO folders(root, photos, to_come) VALUES (?1, ?2, ?3)");
   if (!insert) return false;

@@ -12,7 +12,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "platform/Errors.h"
 #include "platform/Files.h"
@@ -86,35 +85,14 @@ std::optional<PhotoCatalogue> LoadPhotoCatalogue(const std::string& root) {
     return std::nullopt;
   // Another root of the same hash is not this one's.
   if (body.substr(0, root_size) != root) return std::nullopt;
-  const std::string_view photos = body.substr(root_size, photos_size);
-  if (!photos.empty() && photos.back() != '\0') return std::nullopt;
-  size_t photo_count = 0;
-  std::string_view last;
-  for (size_t start = 0; start < photos.size(); ++photo_count) {
-    const size_t end = photos.find('\0', start);
-    const std::string_view photo = photos.substr(start, end - start);
-    if (photo.empty() || (photo_count > 0 && !(last < photo))) return std::nullopt;
-    last = photo;
-    start = end + 1;
-  }
-  PhotoCatalogue catalogue;
-  catalogue.photos = std::string(photos);
-  const std::string_view to_come = body.substr(root_size + photos_size);
-  std::vector<bool> seen(photo_count);
-  for (size_t i = 0; i < to_come.size(); i += 4) {
-    const auto n = static_cast<uint32_t>(Get(to_come, i, 4));
-    if (n >= photo_count || seen[n]) return std::nullopt;
-    seen[n] = true;
-    catalogue.to_come.push_back(n);
-  }
-  return catalogue;
+  return CatalogueFromStored(body.substr(root_size, photos_size),
+                             body.substr(root_size + photos_size));
 }
 
 bool SavePhotoCatalogue(const std::string& root, const PhotoCatalogue& catalogue) {
   const std::string path = PhotoCatalogueFile(root);
   if (path.empty() || !CreateFolders(path.substr(0, path.rfind('\\')), nullptr)) return false;
-  std::string body = root + catalogue.photos;
-  for (const uint32_t n : catalogue.to_come) Put(body, n, 4);
+  const std::string body = root + catalogue.photos + StoredToCome(catalogue.to_come);
   std::string file(kMagic);
   Put(file, kVersion, 4);
   Put(file, root.size(), 4);

@@ -147,8 +147,7 @@ std::optional<RegValue> RegistryHive::GetValue(const std::string& key, const std
   return std::nullopt;
 }
 
-bool RegistryHive::SetValue(const std::string& key, const std::string& name,
-                            const RegValue& value) {
+bool RegistryHive::SetIn(const std::string& key, const std::function<LONG(HKEY)>& set) {
   last_error_.clear();
   Key k;
   // A key deleted since it was opened takes no values; it is not made again here.
@@ -159,9 +158,16 @@ bool RegistryHive::SetValue(const std::string& key, const std::string& name,
     }
     return Failed(rc);
   }
-  const LONG rc = RegSetValueExA(k.get(), name.c_str(), 0, value.type, Bytes(value.data),
-                                 static_cast<DWORD>(value.data.size()));
+  const LONG rc = set(k.get());
   return rc == ERROR_SUCCESS || Failed(rc);
+}
+
+bool RegistryHive::SetValue(const std::string& key, const std::string& name,
+                            const RegValue& value) {
+  return SetIn(key, [&](HKEY k) {
+    return RegSetValueExA(k, name.c_str(), 0, value.type, Bytes(value.data),
+                          static_cast<DWORD>(value.data.size()));
+  });
 }
 
 std::optional<RegValue> RegistryHive::GetTextValue(const std::string& key,
@@ -201,21 +207,13 @@ std::optional<RegValue> RegistryHive::GetTextValue(const std::string& key,
 bool RegistryHive::SetTextValue(const std::string& key, const std::string& name,
                                 const RegValue& value) {
   if (!IsString(value.type)) return SetValue(key, name, value);
-  last_error_.clear();
-  Key k;
-  if (LONG rc = Open(key, k); rc != ERROR_SUCCESS) {
-    if (rc == ERROR_FILE_NOT_FOUND) {
-      last_error_ = Format(msg::kHiveKeyGone, key);
-      return false;
-    }
-    return Failed(rc);
-  }
   std::wstring text = Widen(std::string_view(value.data).substr(0, value.data.find('\0')));
   text.push_back(L'\0');
-  const LONG rc = RegSetValueExW(k.get(), Widen(name).c_str(), 0, value.type,
-                                 reinterpret_cast<const BYTE*>(text.data()),
-                                 static_cast<DWORD>(text.size() * sizeof(wchar_t)));
-  return rc == ERROR_SUCCESS || Failed(rc);
+  return SetIn(key, [&](HKEY k) {
+    return RegSetValueExW(k, Widen(name).c_str(), 0, value.type,
+                          reinterpret_cast<const BYTE*>(text.data()),
+                          static_cast<DWORD>(text.size() * sizeof(wchar_t)));
+  });
 }
 
 std::vector<std::string> RegistryHive::SubKeyNames(const std::string& key) {

@@ -7,6 +7,8 @@
 
 #include <windows.h>
 
+#include <functional>
+
 #include "platform/Registry.h"
 
 namespace brelinde {
@@ -29,6 +31,8 @@ class RegistryHive final : public Hive {
 
  private:
   bool Failed(LONG code);  // records the system's text for code; always false
+  // Runs set on key opened for writing; false, with the reason kept, where either fails.
+  bool SetIn(const std::string& key, const std::function<LONG(HKEY)>& set);
   // The key's path in the spelling the registry keeps for each name.
   std::optional<std::string> StoredPath(const std::string& key);
 

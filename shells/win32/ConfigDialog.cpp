@@ -17,6 +17,7 @@
 #include "platform/Forms.h"
 #include "platform/Log.h"
 #include "platform/win32/MessageBoxes.h"
+#include "platform/win32/WideText.h"
 #include "platform/win32/Win32System.h"
 #include "shells/win32/ObjectWindowClass.h"
 
@@ -90,16 +91,6 @@ static_assert(InKindOrder(), "one row per control kind, in the order of TControl
 const ControlStyle& StyleOf(TControlKind kind) { return kControlStyles[static_cast<size_t>(kind)]; }
 
 COLORREF ColorRef(int32_t rgb) { return RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF); }
-
-std::string Narrow(const std::wstring& text) {
-  if (text.empty()) return {};
-  const int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr,
-                                    0, nullptr, nullptr);
-  std::string narrow(static_cast<size_t>(std::max(n, 0)), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), narrow.data(), n,
-                      nullptr, nullptr);
-  return narrow;
-}
 
 // Releases a COM object when it goes out of scope.
 struct ComRelease {
@@ -682,7 +673,7 @@ std::optional<std::string> TWin32ConfigDialog::ChooseFolder(const std::string& s
   const ComPtr<IShellItem> result(item);
   PWSTR path = nullptr;
   if (FAILED(hr = result->GetDisplayName(SIGDN_FILESYSPATH, &path))) throw unavailable(hr);
-  std::string chosen = Narrow(std::wstring(path));
+  std::string chosen = Narrow(path);
   CoTaskMemFree(path);
   return chosen;
 }

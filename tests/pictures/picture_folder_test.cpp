@@ -12,11 +12,13 @@
 
 #include "tests/support/PlainUser.h"
 #include "tests/support/TestFolders.h"
+#include "tests/support/WalkedPhotos.h"
 
 namespace brelinde {
 namespace {
 
 using test_support::TempFolder;
+using test_support::WalkedPhotos;
 
 TEST(PictureFolderTest, FormatAndSkippedNames) {
   const struct {
@@ -67,16 +69,6 @@ TEST(PictureFolderTest, ExpandsHomeAndVariables) {
   }
 }
 
-std::vector<std::string> Walk(const std::string& root, bool* read = nullptr) {
-  std::vector<std::string> found;
-  const std::atomic<bool> stop{false};
-  const bool ok = WalkPictureFolder(
-      root, [&](const std::string& path) { found.push_back(path.substr(root.size())); }, stop);
-  if (read) *read = ok;
-  std::sort(found.begin(), found.end());
-  return found;
-}
-
 TEST(PictureFolderTest, WalkFindsPhotosAndSkipsTheRest) {
   TempFolder dir;
   namespace fs = std::filesystem;
@@ -96,7 +88,7 @@ TEST(PictureFolderTest, WalkFindsPhotosAndSkipsTheRest) {
   bool read = false;
   // Folder a is reached as a and as again: whichever comes first, its photos come once.
   std::vector<std::string> names;
-  for (const std::string& path : Walk(root, &read)) {
+  for (const std::string& path : WalkedPhotos(root, &read)) {
     names.push_back(path.starts_with("/again/") ? "/a" + path.substr(6) : path);
   }
   std::sort(names.begin(), names.end());
@@ -108,10 +100,10 @@ TEST(PictureFolderTest, WalkFindsPhotosAndSkipsTheRest) {
 TEST(PictureFolderTest, WalkOfAFolderThatCannotBeRead) {
   TempFolder dir;
   bool read = true;
-  EXPECT_TRUE(Walk(dir.File("missing"), &read).empty());
+  EXPECT_TRUE(WalkedPhotos(dir.File("missing"), &read).empty());
   EXPECT_FALSE(read);
   dir.Write("file.jpg", "x");
-  EXPECT_TRUE(Walk(dir.File("file.jpg"), &read).empty());
+  EXPECT_TRUE(WalkedPhotos(dir.File("file.jpg"), &read).empty());
   EXPECT_FALSE(read);
   // A sub-folder that cannot be read is passed over, the rest is still found.
   std::filesystem::create_directory(dir.File("locked"));
@@ -122,7 +114,7 @@ TEST(PictureFolderTest, WalkOfAFolderThatCannotBeRead) {
       [&] {
         bool walked = false;
         std::string found;
-        for (const std::string& name : Walk(dir.Path(), &walked)) found += name + ";";
+        for (const std::string& name : WalkedPhotos(dir.Path(), &walked)) found += name + ";";
         return found + (walked ? "read" : "not read");
       },
       {dir.Path()});

@@ -31,6 +31,7 @@
 #include "platform/win32/WideText.h"
 #include "shells/win32/PhotoDecoder.h"
 #include "tests/support/TestFolders.h"
+#include "tests/support/WalkedPhotos.h"
 
 namespace brelinde {
 namespace {
@@ -40,6 +41,7 @@ using Microsoft::WRL::ComPtr;
 using test_support::ScopedEnv;
 using test_support::TempConfigHome;
 using test_support::TempFolder;
+using test_support::WalkedPhotos;
 
 void MakeFolder(const std::string& path) {
   ASSERT_TRUE(CreateDirectoryW(WidePath(path).c_str(), nullptr)) << path;
@@ -52,17 +54,6 @@ void Put(const std::string& path, std::string_view bytes) {
   DWORD written = 0;
   WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
   CloseHandle(file);
-}
-
-// The photos the walk finds under root, as paths below it, sorted.
-std::vector<std::string> Walk(const std::string& root, bool* read = nullptr) {
-  std::vector<std::string> found;
-  const std::atomic<bool> stop{false};
-  const bool ok = WalkPictureFolder(
-      root, [&](const std::string& path) { found.push_back(path.substr(root.size())); }, stop);
-  if (read) *read = ok;
-  std::sort(found.begin(), found.end());
-  return found;
 }
 
 TEST(Win32PathTest, WidePathTurnsSeparatorsAndPrefixesLongPaths) {
@@ -99,7 +90,7 @@ TEST(Win32PictureFolderTest, WalksFoldersNamedInAnyScript) {
   std::vector<std::string> sorted = photos;
   std::sort(sorted.begin(), sorted.end());
   bool read = false;
-  EXPECT_EQ(Walk(root, &read), sorted);
+  EXPECT_EQ(WalkedPhotos(root, &read), sorted);
   EXPECT_TRUE(read);
   // The photo's bytes through the wide open, also while another program has it open to write.
   const HANDLE writer = CreateFileW(WidePath(root + photos[1]).c_str(), GENERIC_WRITE,
@@ -121,8 +112,9 @@ TEST(Win32PictureFolderTest, WalksAndReadsPastMaxPath) {
   }
   Put(deep + "\\tief.jpg", "tief");
   Put(dir.Path() + "\\flach.jpg", "flach");
-  EXPECT_EQ(Walk(dir.Path()), (std::vector<std::string>{
-                                  deep.substr(dir.Path().size()) + "\\tief.jpg", "\\flach.jpg"}));
+  EXPECT_EQ(
+      WalkedPhotos(dir.Path()),
+      (std::vector<std::string>{deep.substr(dir.Path().size()) + "\\tief.jpg", "\\flach.jpg"}));
   EXPECT_EQ(ReadUserFile(deep + "\\tief.jpg"), "tief");
   EXPECT_TRUE(FolderIdentity(deep));
   // Beyond what the temp folder's own removal reaches.
@@ -157,7 +149,7 @@ TEST(Win32PictureFolderTest, FolderIdentityAndItems) {
   EXPECT_FALSE(ReadFolderItems(dir.Path() + "\\fehlt"));
   EXPECT_FALSE(ReadFolderItems(dir.Path() + "\\bild.jpg"));
   bool read = true;
-  EXPECT_TRUE(Walk(dir.Path() + "\\fehlt", &read).empty());
+  EXPECT_TRUE(WalkedPhotos(dir.Path() + "\\fehlt", &read).empty());
   EXPECT_FALSE(read);
 }
 
@@ -205,7 +197,7 @@ TEST(Win32PictureFolderTest, JunctionLoopIsWalkedOnce) {
   Put(dir.Path() + "\\a\\1.jpg", "x");
   if (!MakeJunction(dir.Path(), dir.Path() + "\\a\\loop"))
     GTEST_SKIP() << "this system makes no junctions";
-  EXPECT_EQ(Walk(dir.Path()), std::vector<std::string>{"\\a\\1.jpg"});
+  EXPECT_EQ(WalkedPhotos(dir.Path()), std::vector<std::string>{"\\a\\1.jpg"});
   RemoveDirectoryW(WidePath(dir.Path() + "\\a\\loop").c_str());
 }
 

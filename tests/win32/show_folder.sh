@@ -21,30 +21,8 @@ read -r W H < <(xdotool getdisplaygeometry)
 rm -rf "$PICS" && mkdir -p "$PICS"
 wine reg delete "$SETTINGS" /v PictureFolder /f >/dev/null 2>&1
 
-# The marked picture as it should show: blue, red top left, green top right; yellow never shows.
-convert -size 640x480 xc:blue -fill red -draw 'rectangle 0,0 159,119' \
-  -fill lime -draw 'rectangle 480,0 639,119' "$WORK/upright.png"
-convert -size 640x480 xc:yellow "$WORK/wrong.jpg"
-# with_orientation IN OUT N: IN's JPEG with an Exif segment (big-endian) that says orientation N.
-with_orientation() {
-  {
-    printf '\xff\xd8\xff\xe1\x00\x22Exif\x00\x00MM\x00\x2a\x00\x00\x00\x08'
-    printf '\x00\x01\x01\x12\x00\x03\x00\x00\x00\x01\x00'
-    printf '%b' "\\x0$3"
-    printf '\x00\x00\x00\x00\x00\x00'
-    tail -c +3 "$1"
-  } >"$2"
-}
-# Stored so that orientation N turns it upright.
-STORED=([1]='' [2]='-flop' [3]='-rotate 180' [4]='-flip' [5]='-transpose' [6]='-rotate -90'
-  [7]='-transverse' [8]='-rotate 90')
-GOOD=()
-for n in 1 2 3 4 5 6 7 8; do
-  # shellcheck disable=SC2086  # the operation is words
-  convert "$WORK/upright.png" ${STORED[$n]} -quality 95 "$WORK/stored$n.jpg"
-  with_orientation "$WORK/stored$n.jpg" "$WORK/orientation$n.jpg" "$n"
-  GOOD+=("orientation$n.jpg")
-done
+# shellcheck source=tests/support/marked_photos.sh
+. "$(dirname "$0")/../support/marked_photos.sh"
 for f in png gif bmp; do convert "$WORK/upright.png" "$WORK/photo.$f"; done
 # Stored turned, its Orientation tag (6, RightTop) says how to turn it back.
 convert "$WORK/upright.png" -rotate -90 -orient RightTop -compress none "$WORK/turned.tif"
@@ -53,19 +31,11 @@ GOOD+=(photo.png photo.gif photo.bmp turned.tif)
 for f in heic webp avif; do convert "$WORK/upright.png" "$WORK/photo.$f"; done
 NO_CODEC=(photo.heic photo.webp photo.avif)
 BAD=(empty.jpg truncated.jpg text.jpg text.png "${NO_CODEC[@]}")
-# The files beside every good one: none of them may show or stop the show.
-make_bad_files() {  # make_bad_files FOLDER
-  mkdir -p "$1/@eaDir" "$1/.thumbnails" "$1/sub"
-  : >"$1/empty.jpg"
-  head -c 3000 "$WORK/stored1.jpg" >"$1/truncated.jpg"
-  echo 'Dies ist kein Bild.' >"$1/text.jpg"
+# The files beside every good one, and what Wine has no codec for.
+make_wine_bad_files() {  # make_wine_bad_files FOLDER
+  make_bad_files "$1"
   echo 'Dies ist kein Bild.' >"$1/text.png"
   for f in "${NO_CODEC[@]}"; do cp "$WORK/$f" "$1/"; done
-  cp "$WORK/wrong.jpg" "$1/@eaDir/thumb.jpg"
-  cp "$WORK/wrong.jpg" "$1/.thumbnails/thumb.jpg"
-  cp "$WORK/wrong.jpg" "$1/.hidden.jpg"
-  cp "$WORK/wrong.jpg" "$1/notes.txt"
-  ln -s .. "$1/sub/loop"  # Wine walks a link as the folder it names: once
 }
 sums() { (cd "$1" && find . -type f -exec sha256sum {} + | sort); }
 
@@ -137,7 +107,7 @@ for good in "${GOOD[@]}"; do
   folder="$PICS/$good.d"
   [ "$good" = turned.tif ] && folder="$PICS/Фото 写真"
   mkdir -p "$folder"
-  make_bad_files "$folder"
+  make_wine_bad_files "$folder"
   cp "$WORK/$good" "$folder/"
   before=$(sums "$folder")
   if [ "$good" = turned.tif ]; then
