@@ -91,23 +91,14 @@ wait_until 10 shows_slide || fail "away: no slide page"
 sleep 3.6
 check_upright "away: before"
 mv "$folder" "$folder.gone"
-last=$(stat -c %Y.%s "$(page_file)")
-next_slide() { [ "$(stat -c %Y.%s "$(page_file)" 2>/dev/null)" != "$last" ]; }
-# Each later picture comes 6.1 to 9 s after the one before; the next photo was made ready
-# before the folder went and may still come first.
-for _ in 1 2; do
-  wait_until 12 next_slide || { fail "away: no slide after the folder went"; break; }
-  last=$(stat -c %Y.%s "$(page_file)")
-  is_builtin && break
-done
-is_builtin || fail "away: no built-in picture after the folder went"
+builtin_follows away
 grep -q "Bilderordner \"$folder\" ist nicht lesbar" "$WORK/stderr" || fail "away: not said: $(cat "$WORK/stderr")"
 running || fail "away: the show ended"
 mv "$folder.gone" "$folder"
 # The next picture may still be built in (it was asked for while the folder was away).
 for _ in 1 2; do
   wait_until 12 next_slide || { fail "away: no slide after the folder came back"; break; }
-  last=$(stat -c %Y.%s "$(page_file)")
+  slide_seen
   is_builtin || break
 done
 is_builtin && fail "away: the folder's photo did not come back"

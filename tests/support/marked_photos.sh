@@ -42,3 +42,23 @@ make_bad_files() {
   cp "$WORK/wrong.jpg" "$1/notes.txt"
   ln -s .. "$1/sub/loop"
 }
+
+# slide_seen notes the page file's time; next_slide says whether a new page came since. Both use
+# the caller's page_file.
+SLIDE_AT=
+slide_seen() { SLIDE_AT=$(stat -c %Y.%s "$(page_file)"); }
+next_slide() { [ "$(stat -c %Y.%s "$(page_file)" 2>/dev/null)" != "$SLIDE_AT" ]; }
+
+# builtin_follows WHAT: once the folder has gone, a built-in picture comes within the next two
+# slides; each later picture comes 6.1 to 9 s after the one before, and the next photo was made
+# ready before the folder went and may still come first. Uses the caller's page_file, is_builtin,
+# wait_until and fail.
+builtin_follows() {
+  slide_seen
+  for _ in 1 2; do
+    wait_until 12 next_slide || { fail "$1: no slide after the folder went"; break; }
+    slide_seen
+    is_builtin && break
+  done
+  is_builtin || fail "$1: no built-in picture after the folder went"
+}

@@ -145,16 +145,7 @@ start "$win_folder"
 wait_until 20 shows_slide || fail "away: no slide page"
 check_upright "away: before"
 mv "$folder" "$folder.gone"
-last=$(stat -c %Y.%s "$(page_file)")
-next_slide() { [ "$(stat -c %Y.%s "$(page_file)" 2>/dev/null)" != "$last" ]; }
-# Each later picture comes 6.1 to 9 s after the one before; the next photo was made ready
-# before the folder went and may still come first.
-for _ in 1 2; do
-  wait_until 12 next_slide || { fail "away: no slide after the folder went"; break; }
-  last=$(stat -c %Y.%s "$(page_file)")
-  is_builtin && break
-done
-is_builtin || fail "away: no built-in picture after the folder went"
+builtin_follows away
 kill -0 "$SHOW_PID" 2>/dev/null || fail "away: the show ended"
 no_box "away"
 end_show "away"
