@@ -74,7 +74,9 @@ check_box() {  # check_box WHAT
   local box show
   box=$(error_box)
   show=$(show_window)
-  [ -z "$show" ] || "$PROBE" above "$box" "$show" || fail "$1: the box is behind the show window"
+  # The show steps below the box at the next turn of the box's 100 ms watch, not at once.
+  [ -z "$show" ] || wait_until 2 "$PROBE" above "$box" "$show" ||
+    fail "$1: the box is behind the show window"
   wait_until 2 grab_free || fail "$1: a grab is held while the box is open"
   box_seen "$1"
   # The box took the focus: the full-screen show has ended (its journal is gone), the box stays.
