@@ -1,6 +1,7 @@
 #include "shells/qt/PhotoDecoder.h"
 
 #include <libheif/heif.h>
+#include <malloc.h>
 
 #include <QBuffer>
 #include <QByteArray>
@@ -116,6 +117,11 @@ DecodedImage DecodeWithQt(const std::string& path, int fit_width, int fit_height
 }  // namespace
 
 void InstallPhotoDecoder() {
+  // A photo passes through buffers of tens of megabytes. glibc raises its threshold for mapping a
+  // block of its own with every such buffer freed, and the next ones then stay in the heap after
+  // their photo: held at 1 MiB, every one goes back when freed, and the show's memory is what it
+  // holds now, not what its largest photo once needed.
+  mallopt(M_MMAP_THRESHOLD, 1 << 20);
   QImageReader::setAllocationLimit(kAllocationLimitMb);
   SetPhotoDecoder(DecodeWithQt);
 }
