@@ -8,6 +8,7 @@
 #include <mutex>
 #include <span>
 #include <utility>
+#include <vector>
 
 #include <jpeglib.h>
 
@@ -98,6 +99,48 @@ bool Compress(EncodeState& s, const DecodedImage& image) {
   return true;
 }
 
+// Each output pixel the average of the source pixels its area covers: no aliasing when shrinking
+// by any factor. B and R are the source's byte offsets of blue and red.
+template <int B, int R>
+DecodedImage BoxFilter(const PixelRows& rows, int max_width, int max_height) {
+  const Size target = Fitted(rows.width, rows.height, max_width, max_height);
+  DecodedImage out;
+  out.width = target.width;
+  out.height = target.height;
+  out.stride = out.width * 4;
+  out.pixels.resize(static_cast<size_t>(out.stride) * static_cast<size_t>(out.height));
+  // Where each output column's area starts, worked out once and not per pixel.
+  std::vector<int> x_start(static_cast<size_t>(out.width) + 1);
+  for (int ox = 0; ox <= out.width; ++ox) {
+    x_start[static_cast<size_t>(ox)] = static_cast<int>(int64_t{ox} * rows.width / out.width);
+  }
+  for (int oy = 0; oy < out.height; ++oy) {
+    const int y0 = static_cast<int>(int64_t{oy} * rows.height / out.height);
+    const int y1 = std::max(y0 + 1, static_cast<int>(int64_t{oy + 1} * rows.height / out.height));
+    uint8_t* dst = out.pixels.data() + static_cast<size_t>(oy) * out.stride;
+    for (int ox = 0; ox < out.width; ++ox) {
+      const int x0 = x_start[static_cast<size_t>(ox)];
+      const int x1 = std::max(x0 + 1, x_start[static_cast<size_t>(ox) + 1]);
+      uint32_t b = 0, g = 0, r = 0;
+      for (int y = y0; y < y1; ++y) {
+        const uint8_t* p =
+            rows.pixels + static_cast<size_t>(y) * rows.stride + static_cast<size_t>(x0) * 4;
+        for (int x = x0; x < x1; ++x, p += 4) {
+          b += p[B];
+          g += p[1];
+          r += p[R];
+        }
+      }
+      const auto n = static_cast<uint32_t>((x1 - x0) * (y1 - y0));
+      dst[ox * 4 + 0] = static_cast<uint8_t>((b + n / 2) / n);
+      dst[ox * 4 + 1] = static_cast<uint8_t>((g + n / 2) / n);
+      dst[ox * 4 + 2] = static_cast<uint8_t>((r + n / 2) / n);
+      dst[ox * 4 + 3] = 0xFF;
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 void SetPhotoDecoder(PhotoDecoder decoder) {
@@ -177,40 +220,14 @@ DecodedImage OrientImage(const DecodedImage& image, int orientation) {
 DecodedImage ShrinkToFit(DecodedImage image, int max_width, int max_height) {
   const Size target = Fitted(image.width, image.height, max_width, max_height);
   if (target.width == image.width && target.height == image.height) return image;
-  DecodedImage out;
-  out.width = target.width;
-  out.height = target.height;
-  out.stride = out.width * 4;
-  out.pixels.resize(static_cast<size_t>(out.stride) * static_cast<size_t>(out.height));
-  // Each output pixel the average of the source pixels its area covers (a box filter): no
-  // aliasing when shrinking by any factor.
-  std::vector<uint32_t> sums(static_cast<size_t>(out.width) * 4);
-  for (int oy = 0; oy < out.height; ++oy) {
-    const int y0 = static_cast<int>(int64_t{oy} * image.height / out.height);
-    const int y1 = std::max(y0 + 1, static_cast<int>(int64_t{oy + 1} * image.height / out.height));
-    std::fill(sums.begin(), sums.end(), 0u);
-    uint8_t* dst = out.pixels.data() + static_cast<size_t>(oy) * out.stride;
-    for (int ox = 0; ox < out.width; ++ox) {
-      const int x0 = static_cast<int>(int64_t{ox} * image.width / out.width);
-      const int x1 = std::max(x0 + 1, static_cast<int>(int64_t{ox + 1} * image.width / out.width));
-      uint32_t b = 0, g = 0, r = 0;
-      for (int y = y0; y < y1; ++y) {
-        const uint8_t* p = image.pixels.data() + static_cast<size_t>(y) * image.stride +
-                           static_cast<size_t>(x0) * 4;
-        for (int x = x0; x < x1; ++x, p += 4) {
-          b += p[0];
-          g += p[1];
-          r += p[2];
-        }
-      }
-      const auto n = static_cast<uint32_t>((x1 - x0) * (y1 - y0));
-      dst[ox * 4 + 0] = static_cast<uint8_t>((b + n / 2) / n);
-      dst[ox * 4 + 1] = static_cast<uint8_t>((g + n / 2) / n);
-      dst[ox * 4 + 2] = static_cast<uint8_t>((r + n / 2) / n);
-      dst[ox * 4 + 3] = 0xFF;
-    }
-  }
-  return out;
+  return FitPixels(
+      {image.pixels.data(), image.width, image.height, static_cast<size_t>(image.stride), false},
+      max_width, max_height);
+}
+
+DecodedImage FitPixels(const PixelRows& rows, int max_width, int max_height) {
+  return rows.rgbx ? BoxFilter<2, 0>(rows, max_width, max_height)
+                   : BoxFilter<0, 2>(rows, max_width, max_height);
 }
 
 std::string EncodeJpeg(const DecodedImage& image) {

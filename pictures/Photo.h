@@ -35,6 +35,17 @@ DecodedImage OrientImage(const DecodedImage& image, int orientation);
 // fits already is returned as it is.
 DecodedImage ShrinkToFit(DecodedImage image, int max_width, int max_height);
 
+// Rows of 32-bit pixels as a library hands them out, in either byte order, not copied.
+struct PixelRows {
+  const uint8_t* pixels = nullptr;
+  int width = 0, height = 0;
+  size_t stride = 0;
+  bool rgbx = false;  // bytes R,G,B,X per pixel; else B,G,R,X
+};
+// The pixels fitted within max_width x max_height as ShrinkToFit fits an image, in BGRX32, in one
+// pass: a decoder's whole-size output needs no BGRX copy of its own first.
+DecodedImage FitPixels(const PixelRows& rows, int max_width, int max_height);
+
 // A BGRX32 image as a baseline JPEG file.
 std::string EncodeJpeg(const DecodedImage& image);
 

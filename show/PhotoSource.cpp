@@ -4,6 +4,8 @@
 #include <chrono>
 #include <cstddef>
 #include <exception>
+#include <ranges>
+#include <string_view>
 #include <utility>
 
 #include "pictures/Photo.h"
@@ -59,6 +61,7 @@ PhotoCatalogue PhotoSource::SortedCatalogue(std::vector<uint32_t>& rank) const {
             [&](size_t a, size_t b) { return photos_[a] < photos_[b]; });
   rank.assign(photos_.size(), kNotCatalogued);
   PhotoCatalogue catalogue;
+  catalogue.photos.reserve(photos_.bytes());
   for (size_t i = 0; i < order.size(); ++i) {
     rank[order[i]] = static_cast<uint32_t>(i);
     catalogue.photos.append(photos_[order[i]]).push_back('\0');
@@ -101,14 +104,10 @@ void PhotoSource::LoadStored(uint64_t generation) {
   // Here and not on the show's thread: the blank page does not wait for a large catalogue.
   std::optional<PhotoCatalogue> stored = LoadPhotoCatalogue(folder_);
   if (!stored || stop_walk_) return;
-  std::vector<std::string> photos;
-  for (size_t start = 0; start < stored->photos.size();) {
-    const size_t end = stored->photos.find('\0', start);
-    photos.push_back(stored->photos.substr(start, end - start));
-    start = end + 1;
-  }
+  // The stored block becomes the list itself: a large catalogue is never held twice.
+  PathList photos(std::move(stored->photos));
   std::vector<size_t> to_come(stored->to_come.begin(), stored->to_come.end());
-  stored.reset();  // not held beside its copy while the round is set up
+  stored.reset();
   {
     const std::lock_guard lock(lock_);
     if (generation != generation_) return;
@@ -129,13 +128,15 @@ void PhotoSource::Walk(uint64_t generation, bool load_stored) {
         {
           const std::lock_guard lock(lock_);
           if (generation != generation_) return;
-          const auto known = photos_.begin() + static_cast<ptrdiff_t>(catalogued_);
-          const auto at = std::lower_bound(photos_.begin(), known, path);
-          if (at != known && *at == path) {
-            walked_[static_cast<size_t>(at - photos_.begin())] = true;
+          // The catalogued photos come first, sorted.
+          const auto known = std::views::iota(size_t{0}, catalogued_);
+          const auto at = std::ranges::lower_bound(known, std::string_view(path), {},
+                                                   [&](size_t i) { return photos_[i]; });
+          if (at != known.end() && photos_[*at] == path) {
+            walked_[*at] = true;
             return;
           }
-          photos_.push_back(std::move(path));
+          photos_.push_back(path);
           round_.Add(photos_.size() - 1);
         }
         changed_.notify_all();
@@ -233,7 +234,7 @@ void PhotoSource::Work() {
       request_.reset();
       continue;
     }
-    const std::string path = photos_.at(*next);
+    const std::string path(photos_[*next]);
     const auto [width, height] = *request_;
     const uint64_t generation = generation_;
     std::optional<Photo> made;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/PhotoCatalogue.h"
+#include "show/PathList.h"
 #include "show/SlideOrder.h"
 
 namespace brelinde {
@@ -76,7 +77,7 @@ class PhotoSource {
   bool gone_ = false;      // unusable because the folder cannot be read (else: nothing in it)
   bool empty_said_ = false;
   std::chrono::steady_clock::time_point walk_ended_;
-  std::vector<std::string> photos_;
+  PathList photos_;
   // The first catalogued_ photos came from the stored catalogue, sorted: the walk finds them there
   // (and marks them in walked_) instead of adding them again; those it does not find are stale.
   size_t catalogued_ = 0;

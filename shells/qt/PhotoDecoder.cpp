@@ -1,6 +1,7 @@
 #include "shells/qt/PhotoDecoder.h"
 
 #include <libheif/heif.h>
+#include <malloc.h>
 
 #include <QBuffer>
 #include <QByteArray>
@@ -9,7 +10,6 @@
 #include <QString>
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <memory>
 #include <string>
 
@@ -44,7 +44,7 @@ void Check(heif_error error) {
 
 // HEIC and AVIF: libheif turns the picture by the file's own rotation and mirror (irot, imir)
 // itself, which is the orientation a phone means; its EXIF copy is not applied again.
-DecodedImage DecodeWithLibheif(const std::string& bytes) {
+DecodedImage DecodeWithLibheif(const std::string& bytes, int fit_width, int fit_height) {
   HeifPtr<heif_context> context(heif_context_alloc());
   Check(heif_context_read_from_memory_without_copy(context.get(), bytes.data(), bytes.size(),
                                                    nullptr));
@@ -65,19 +65,11 @@ DecodedImage DecodeWithLibheif(const std::string& bytes) {
   const uint8_t* rgba =
       heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
   if (!rgba) throw EInOutError("libheif: no pixels");
-  DecodedImage out;
-  out.width = heif_image_get_width(image.get(), heif_channel_interleaved);
-  out.height = heif_image_get_height(image.get(), heif_channel_interleaved);
-  out.stride = out.width * 4;
-  out.pixels.resize(static_cast<size_t>(out.stride) * static_cast<size_t>(out.height));
-  for (int y = 0; y < out.height; ++y) {
-    const uint8_t* src = rgba + static_cast<size_t>(y) * static_cast<size_t>(stride);
-    uint8_t* dst = out.pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(out.stride);
-    for (int x = 0; x < out.width; ++x, src += 4, dst += 4) {
-      dst[0] = src[2], dst[1] = src[1], dst[2] = src[0], dst[3] = 0xFF;
-    }
-  }
-  return out;
+  // Fitted straight from libheif's buffer: no whole-size copy in our byte order beside it.
+  return FitPixels({rgba, heif_image_get_width(image.get(), heif_channel_interleaved),
+                    heif_image_get_height(image.get(), heif_channel_interleaved),
+                    static_cast<size_t>(stride), true},
+                   fit_width, fit_height);
 }
 
 bool IsHeifName(const std::string& path) {
@@ -90,7 +82,7 @@ bool IsHeifName(const std::string& path) {
 DecodedImage DecodeWithQt(const std::string& path, int fit_width, int fit_height) {
   // Read by our own call: a name is bytes, which a QString path need not carry through.
   const std::string bytes = ReadWholeFile(path);
-  if (IsHeifName(path)) return DecodeWithLibheif(bytes);
+  if (IsHeifName(path)) return DecodeWithLibheif(bytes, fit_width, fit_height);
   QByteArray data = QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()));
   QBuffer buffer(&data);
   buffer.open(QIODevice::ReadOnly);
@@ -116,22 +108,20 @@ DecodedImage DecodeWithQt(const std::string& path, int fit_width, int fit_height
   }
   QImage image = reader.read();
   if (image.isNull()) throw EInOutError(reader.errorString().toStdString());
-  image.convertTo(QImage::Format_RGB32);
-  DecodedImage out;
-  out.width = image.width();
-  out.height = image.height();
-  out.stride = out.width * 4;
-  out.pixels.resize(static_cast<size_t>(out.stride) * static_cast<size_t>(out.height));
-  for (int y = 0; y < out.height; ++y) {
-    std::memcpy(out.pixels.data() + static_cast<size_t>(y) * out.stride, image.constScanLine(y),
-                static_cast<size_t>(out.stride));
-  }
-  return out;
+  image.convertTo(QImage::Format_RGB32);  // B,G,R,0xFF in memory
+  return FitPixels({image.constBits(), image.width(), image.height(),
+                    static_cast<size_t>(image.bytesPerLine()), false},
+                   fit_width, fit_height);
 }
 
 }  // namespace
 
 void InstallPhotoDecoder() {
+  // A photo passes through buffers of tens of megabytes. glibc raises its threshold for mapping a
+  // block of its own with every such buffer freed, and the next ones then stay in the heap after
+  // their photo: held at 1 MiB, every one goes back when freed, and the show's memory is what it
+  // holds now, not what its largest photo once needed.
+  mallopt(M_MMAP_THRESHOLD, 1 << 20);
   QImageReader::setAllocationLimit(kAllocationLimitMb);
   SetPhotoDecoder(DecodeWithQt);
 }

@@ -5,8 +5,9 @@
 
 namespace brelinde {
 
-// Hands the decoder to the core (SetPhotoDecoder). Safe off the user-interface thread: QImageReader
-// and QImage need no event loop.
+// Hands the decoder to the core (SetPhotoDecoder) and has every large buffer of the process given
+// back to the system when freed. Safe off the user-interface thread: QImageReader and QImage need
+// no event loop.
 void InstallPhotoDecoder();
 
 }  // namespace brelinde

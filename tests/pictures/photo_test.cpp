@@ -236,6 +236,39 @@ TEST(PhotoTest, TheShellsDecoderServesTheOtherFormats) {
   EXPECT_EQ(image.height, 10);
 }
 
+// A decoder's rows in either byte order come out as BGRX, each pixel the rounded mean of the
+// source pixels its area covers, and fitted rows are only reordered.
+TEST(PhotoTest, FittedPixelsAreAveragedIntoTheShowsByteOrder) {
+  // 4 x 2 pixels, padded rows; the left half 10/20/30 and 11/21/31, the right 200/100/0 and
+  // 201/100/1 (R, G, B per pixel, in the source's own order).
+  const uint8_t left[2][3] = {{10, 20, 30}, {11, 21, 31}};
+  const uint8_t right[2][3] = {{200, 100, 0}, {201, 100, 1}};
+  for (const bool rgbx : {false, true}) {
+    constexpr size_t kStride = 20;
+    std::vector<uint8_t> rows(kStride * 2, 0x55);
+    for (int y = 0; y < 2; ++y) {
+      for (int x = 0; x < 4; ++x) {
+        const uint8_t* rgb = x < 2 ? left[(x + y) % 2] : right[(x + y) % 2];
+        uint8_t* p = &rows[y * kStride + static_cast<size_t>(x) * 4];
+        p[0] = rgbx ? rgb[0] : rgb[2], p[1] = rgb[1], p[2] = rgbx ? rgb[2] : rgb[0], p[3] = 0;
+      }
+    }
+    const PixelRows source{rows.data(), 4, 2, kStride, rgbx};
+    const DecodedImage half = FitPixels(source, 2, 2);
+    ASSERT_EQ(half.width, 2) << rgbx;
+    ASSERT_EQ(half.height, 1) << rgbx;
+    // B, G, R, X: the means of 10/11, 20/21, 30/31 and of 200/201, 100, 0/1, rounded half up.
+    EXPECT_EQ(std::vector<uint8_t>(half.pixels.begin(), half.pixels.end()),
+              (std::vector<uint8_t>{31, 21, 11, 0xFF, 1, 100, 201, 0xFF}))
+        << rgbx;
+    const DecodedImage same = FitPixels(source, 100, 100);
+    ASSERT_EQ(same.width, 4) << rgbx;
+    EXPECT_EQ(std::vector<uint8_t>(same.pixels.begin() + 4, same.pixels.begin() + 8),
+              (std::vector<uint8_t>{31, 21, 11, 0xFF}))
+        << rgbx;
+  }
+}
+
 TEST(PhotoTest, EncodedPhotoDecodesToTheSamePicture) {
   TempFolder dir;
   const DecodedImage image = DecodePhoto(dir.Write("o.jpg", StoredJpeg(3)), 1920, 1080);

@@ -11,6 +11,7 @@
 
 #include "pictures/JpegDecode.h"
 #include "platform/PhotoCatalogue.h"
+#include "show/PathList.h"
 #include "tests/support/JpegEncode.h"
 #include "tests/support/TestFolders.h"
 
@@ -140,6 +141,21 @@ TEST_F(PhotoSourceTest, TheNextShowGoesOnWithThePhotosNotYetReached) {
   for (int n : rest) EXPECT_FALSE(shown.count(n)) << n << " came again before the round ended";
   EXPECT_FALSE(rest.count(removed));
   EXPECT_EQ(rest.size(), 4u);
+}
+
+// The paths as the catalogue stores them, and as the walk adds them; a block whose last name
+// lost its NUL still gives every name.
+TEST(PathListTest, NamesFromTheStoredBlockAndFromTheWalk) {
+  for (const std::string& block : {std::string("/a\0/b c\0", 8), std::string("/a\0/b c", 7)}) {
+    PathList paths(block);
+    paths.push_back("/d");
+    ASSERT_EQ(paths.size(), 3u);
+    EXPECT_EQ(paths[0], "/a");
+    EXPECT_EQ(paths[1], "/b c");
+    EXPECT_EQ(paths[2], "/d");
+  }
+  PathList empty{std::string()};
+  EXPECT_TRUE(empty.empty());
 }
 
 #ifndef _WIN32
