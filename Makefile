@@ -20,8 +20,9 @@ DEPS = cmake make g++ pkg-config \
   libxml2-utils desktop-file-utils man-db \
   fonts-urw-base35
 # The show on Wayland: the client library, the protocols, Qt's platform for its boxes and the
-# dialog; headless sway with its tools for the end-to-end runs.
-DEPS += libwayland-dev wayland-protocols qt6-wayland sway swayidle grim wtype
+# dialog; headless sway with its tools, and weston (a compositor without layer-shell), for the
+# end-to-end runs.
+DEPS += libwayland-dev wayland-protocols qt6-wayland sway swayidle grim wtype weston
 # The Debian package: dpkg-shlibdeps works out its Depends, lintian checks it (make package, e2e_package).
 DEPS += dpkg-dev lintian
 # Only the benchmark scripts need these (make bench-deps).

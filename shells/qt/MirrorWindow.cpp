@@ -1,6 +1,8 @@
 #include "shells/qt/MirrorWindow.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QEnterEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -13,7 +15,7 @@ namespace brelinde {
 // ---- MirrorWindow ---------------------------------------------------------------------------
 
 MirrorWindow::MirrorWindow(QWidget* show_window, const QRect& geometry)
-    : QWidget(nullptr), show_window_(show_window) {
+    : QWidget(nullptr), show_window_(show_window), placed_(geometry) {
   // Unmanaged like the show window, and never the active window: the show's input watch ends
   // the show when its own window loses activation.
   setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint |
@@ -24,6 +26,17 @@ MirrorWindow::MirrorWindow(QWidget* show_window, const QRect& geometry)
   setMouseTracking(true);
   setWindowTitle(QStringLiteral("Brelinde"));
   setGeometry(geometry);
+}
+
+pageview::Rect MirrorWindow::Geometry() const {
+  const QRect r = OnQtWayland() ? placed_ : geometry();
+  return {r.x(), r.y(), r.width(), r.height()};
+}
+
+void MirrorWindow::SetGeometry(const pageview::Rect& r) {
+  placed_ = QRect(r.x, r.y, r.width, r.height);
+  setGeometry(placed_);
+  if (OnQtWayland()) MoveToOutput(this, placed_);
 }
 
 PageView& MirrorWindow::UseOwnView() {
@@ -104,6 +117,24 @@ bool MirrorWindow::event(QEvent* e) {
       if (!show) break;
       QCoreApplication::sendEvent(show, e);
       return true;
+    case QEvent::Enter: {
+      // On Wayland an enter is the first the show may learn of the pointer: the show window is
+      // told of one over a mirror too.
+      if (!show || !OnQtWayland()) break;
+      auto* enter = static_cast<QEnterEvent*>(e);
+      const QPointF at = show->mapFromGlobal(enter->globalPosition());
+      QEnterEvent mapped(at, at, enter->globalPosition());
+      QCoreApplication::sendEvent(show, &mapped);
+      break;
+    }
+    case QEvent::WindowDeactivate: {
+      // On Wayland a mirror may have had the keyboard: when it leaves the show's windows
+      // altogether, the show window loses it as if it had had it.
+      const QWidget* now = QApplication::activeWindow();
+      if (show && OnQtWayland() && now != show && dynamic_cast<const MirrorWindow*>(now) == nullptr)
+        QCoreApplication::sendEvent(show, e);
+      break;
+    }
     default:
       break;
   }
@@ -125,6 +156,8 @@ ShowMirrors::ShowMirrors(QWidget* show_window, PageView* show_view, PainterHook 
   connect(show_view, &PageView::Navigated, this,
           [this](const QString& path) { set_.Navigated(path.toStdString()); });
   connect(show_view, &PageView::PageShown, this, [this] { set_.Shown(); });
+  // On Wayland a window's geometry is the compositor's: the show window was made for this output.
+  if (OnQtWayland()) show_placed_ = show_window->geometry();
   Arrange();
 }
 
@@ -139,11 +172,15 @@ void ShowMirrors::Arrange() {
 }
 
 pageview::Rect ShowMirrors::ShowWindowGeometry() const {
+  if (OnQtWayland()) return FromQRect(show_placed_);
   return FromQRect(show_window_->geometry());
 }
 
 void ShowMirrors::SetShowWindowGeometry(const pageview::Rect& geometry) {
   show_window_->setGeometry(ToQRect(geometry));
+  if (!OnQtWayland()) return;
+  show_placed_ = ToQRect(geometry);
+  MoveToOutput(show_window_, show_placed_);
 }
 
 std::unique_ptr<Mirror> ShowMirrors::MakeMirror(int, const pageview::Rect& geometry) {
@@ -155,6 +192,11 @@ void ShowMirrors::Placed(Mirror& placed, int number) {
   if (on_painter_) {
     QWidget* painter = mirror.View() ? static_cast<QWidget*>(mirror.View()) : &mirror;
     on_painter_(painter, number);
+  }
+  if (OnQtWayland()) {
+    // Every output gets a full-screen window of its own; the compositor stacks them.
+    if (!mirror.isVisible()) mirror.showFullScreen();
+    return;
   }
   if (!mirror.isVisible()) mirror.show();
   mirror.raise();

@@ -21,8 +21,8 @@ class MirrorWindow : public QWidget, public Mirror {
   MirrorWindow(QWidget* show_window, const QRect& geometry);
 
   // Mirror.
-  pageview::Rect Geometry() const override { return {x(), y(), width(), height()}; }
-  void SetGeometry(const pageview::Rect& r) override { setGeometry(r.x, r.y, r.width, r.height); }
+  pageview::Rect Geometry() const override;
+  void SetGeometry(const pageview::Rect& r) override;
   PageView* View() const override { return view_; }
   PageView& UseOwnView() override;
   void UseFramesOf(MirrorView& frames) override;
@@ -41,6 +41,7 @@ class MirrorWindow : public QWidget, public Mirror {
   QRect FrameRect() const;
 
   QPointer<QWidget> show_window_;
+  QRect placed_;  // where the mirror was put: on Wayland the compositor decides the geometry
   PageView* view_ = nullptr;
   QPointer<PageView> source_;
   QMetaObject::Connection source_changes_;
@@ -73,6 +74,7 @@ class ShowMirrors : public QObject, private MirrorHost {
 
   QPointer<QWidget> show_window_;
   QPointer<PageView> show_view_;
+  QRect show_placed_;  // on Wayland: the output the show window was put on, once it was moved
   PainterHook on_painter_;
   MonitorWatch watch_;
   MirrorSet set_{*this};

@@ -90,6 +90,15 @@ std::vector<Monitor> QueryMonitorsOf(Display* display) {
                   true}};
 }
 
+std::vector<Monitor> QtScreens() {
+  std::vector<Monitor> list;
+  const QScreen* primary = QGuiApplication::primaryScreen();
+  for (const QScreen* screen : QGuiApplication::screens()) {
+    list.push_back({screen->geometry(), screen == primary});
+  }
+  return list;
+}
+
 }  // namespace
 
 MonitorLayout ArrangeMonitors(const std::vector<Monitor>& monitors) {
@@ -109,8 +118,23 @@ MonitorLayout ArrangeMonitors(const std::vector<Monitor>& monitors) {
 }
 
 std::vector<Monitor> QueryMonitors() {
-  Display* display = X11Display();
-  return display ? QueryMonitorsOf(display) : std::vector<Monitor>{};
+  if (Display* display = X11Display()) return QueryMonitorsOf(display);
+  return OnQtWayland() ? QtScreens() : std::vector<Monitor>{};
+}
+
+bool OnQtWayland() { return QGuiApplication::platformName().startsWith(QLatin1String("wayland")); }
+
+void MoveToOutput(QWidget* window, const QRect& geometry) {
+  QScreen* screen = QGuiApplication::primaryScreen();
+  for (QScreen* s : QGuiApplication::screens()) {
+    if (s->geometry() == geometry) screen = s;
+  }
+  if (!screen || window->screen() == screen) return;
+  const bool shown = window->isVisible();
+  // Full screen is asked for on the window's output: left first, so that it is asked for anew.
+  if (shown) window->showNormal();
+  window->setScreen(screen);
+  if (shown) window->showFullScreen();
 }
 
 QRect FullScreenGeometry() {
@@ -121,7 +145,21 @@ QRect FullScreenGeometry() {
 }
 
 MonitorWatch::MonitorWatch(QObject* parent) : QObject(parent) {
-  if (!X11Display()) return;
+  poll_.setInterval(kPollInterval);
+  connect(&poll_, &QTimer::timeout, this, [this] { Check(); });
+  if (!X11Display()) {
+    if (!OnQtWayland()) return;
+    monitors_ = QtScreens();
+    // Queued: Qt tells of a new screen before its size is known.
+    connect(qGuiApp, &QGuiApplication::screenAdded, this, &MonitorWatch::Check,
+            Qt::QueuedConnection);
+    connect(qGuiApp, &QGuiApplication::screenRemoved, this, &MonitorWatch::Check,
+            Qt::QueuedConnection);
+    connect(qGuiApp, &QGuiApplication::primaryScreenChanged, this, &MonitorWatch::Check,
+            Qt::QueuedConnection);
+    poll_.start();
+    return;
+  }
   display_ = XOpenDisplay(DisplayString(X11Display()));
   if (!display_) {
     // No second connection: the monitors of the start stay.
@@ -149,8 +187,6 @@ MonitorWatch::MonitorWatch(QObject* parent) : QObject(parent) {
     }
     if (changed) Check();
   });
-  poll_.setInterval(kPollInterval);
-  connect(&poll_, &QTimer::timeout, this, [this] { Check(); });
   poll_.start();
 }
 
@@ -160,7 +196,7 @@ MonitorWatch::~MonitorWatch() {
 }
 
 void MonitorWatch::Check() {
-  std::vector<Monitor> now = QueryMonitorsOf(display_);
+  std::vector<Monitor> now = display_ ? QueryMonitorsOf(display_) : QtScreens();
   if (now == monitors_) return;
   monitors_ = std::move(now);
   emit Changed();

@@ -6,6 +6,7 @@
 #include <QRect>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <QWidget>
 #include <memory>
 #include <vector>
 
@@ -29,15 +30,26 @@ struct MonitorLayout {
 };
 MonitorLayout ArrangeMonitors(const std::vector<Monitor>& monitors);
 
-// The active monitors of the application's display; empty where there is no X11 display.
+// The active monitors of the application's display; on Qt's Wayland platform, which has no X
+// display, the outputs as Qt's screens (logical sizes, as the compositor gives them).
 std::vector<Monitor> QueryMonitors();
+
+// Whether the application runs on Qt's Wayland platform: no grabs, no unmanaged windows, and a
+// window covers an output only full screen.
+bool OnQtWayland();
+
+// On Qt's Wayland platform, where only the compositor places windows: the window goes full screen
+// on the output at geometry (the primary one where none is there any more), at once if it is on
+// the screen, else when it is shown full screen.
+void MoveToOutput(QWidget* window, const QRect& geometry);
 
 // The rectangle a full-screen window covers: the primary monitor's, else the primary screen's.
 QRect FullScreenGeometry();
 
 // Reports changes of the monitors, on a connection of its own: RandR's screen, output and CRTC
 // events, and a check every second for what the server does not announce (monitors set by
-// `xrandr --setmonitor`).
+// `xrandr --setmonitor`). On Qt's Wayland platform: the screens Qt adds and removes, and the same
+// check for a changed size.
 class MonitorWatch : public QObject {
   Q_OBJECT
 

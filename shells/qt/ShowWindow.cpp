@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEnterEvent>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QScreen>
@@ -13,19 +14,14 @@
 #include "platform/Errors.h"
 #include "platform/StartupTrace.h"
 #include "platform/System.h"
+#include "protocol/ScreenSaver.h"
 #include "shells/qt/Application.h"
 #include "shells/qt/EventTranslation.h"
+#include "shells/qt/MirrorWindow.h"
 #include "shells/qt/Monitors.h"
 #include "shells/qt/X11Windows.h"
 
 namespace brelinde {
-namespace {
-
-// Qt's Wayland platform: no grabs (the compositor gives input to the window it shows), and a
-// window covers an output only as a full-screen one.
-bool OnWayland() { return QGuiApplication::platformName().startsWith(QLatin1String("wayland")); }
-
-}  // namespace
 
 // Watches the preview's host window and reports its destruction.
 class HostWindowWatch {
@@ -127,7 +123,7 @@ void TShowWindow::CreateNativeWindow() {
 void TShowWindow::ShowModal() {
   if (loop_.QuitPosted()) return;  // stopped before it was shown
   CreateNativeWindow();
-  if (OnWayland() && maximized_ && params_.WndParent == 0) {
+  if (OnQtWayland() && maximized_ && params_.WndParent == 0) {
     showFullScreen();
   } else {
     show();
@@ -149,6 +145,19 @@ void TShowWindow::ShowModal() {
 }
 
 bool TShowWindow::event(QEvent* e) {
+  // On Wayland the compositor gives the keyboard to whichever of the show's full-screen windows it
+  // likes (a mirror just shown, say): while a mirror has it, the show has lost nothing (the mirror
+  // passes the keys on, and tells this window when the keyboard leaves the show altogether).
+  if (e->type() == QEvent::WindowDeactivate && OnQtWayland() &&
+      dynamic_cast<MirrorWindow*>(QApplication::activeWindow()) != nullptr)
+    return QWidget::event(e);
+  // A window that appears under the pointer learns where it is from an enter without any motion:
+  // on Wayland that is the first the show knows of the pointer, and moves are measured from there.
+  if (e->type() == QEvent::Enter && OnQtWayland() && !pointer_seen_) {
+    pointer_seen_ = true;
+    const QPoint at = static_cast<QEnterEvent*>(e)->globalPosition().toPoint();
+    StartCursorPos = {at.x(), at.y()};
+  }
   const EventTranslation t =
       TranslateEvent(*e, {loop_.Running(), active_, (windowState() & Qt::WindowMinimized) != 0});
   if (t.shift) shift_ = *t.shift;
@@ -218,7 +227,7 @@ void TShowWindow::SetCapture() {
 }
 
 void TShowWindow::UpdateGrab() {
-  if (OnWayland()) return;
+  if (OnQtWayland()) return;
   if (WantsGrab()) {
     grabMouse();
     grabKeyboard();

@@ -83,7 +83,8 @@ class TShowWindow : public QWidget, public TFormWindow {
   bool maximized_ = false;
   bool tool_window_ = false;
   bool active_ = false;
-  bool capture_ = false;  // the form wants the mouse captured (grabbed while no box is open)
+  bool pointer_seen_ = false;  // on Wayland: an enter told where the pointer is
+  bool capture_ = false;       // the form wants the mouse captured (grabbed while no box is open)
   int boxes_open_ = 0;
   bool cursor_hidden_ = false;
   TShiftState shift_ = 0;

@@ -1,6 +1,7 @@
 // StartShow: the show as one mode of the program.
 #include <unistd.h>
 
+#include <QCursor>
 #include <QEvent>
 #include <cstdio>
 #include <cstdlib>
@@ -11,9 +12,11 @@
 #include "platform/StartupTrace.h"
 #include "platform/System.h"
 #include "platform/posix/FrameLog.h"
+#include "platform/posix/PosixSystem.h"
 #include "protocol/ScreenSaver.h"
 #include "shells/qt/Application.h"
 #include "shells/qt/MirrorWindow.h"
+#include "shells/qt/Monitors.h"
 #include "shells/qt/PageView.h"
 #include "shells/qt/PhotoDecoder.h"
 #include "shells/qt/ShowWindow.h"
@@ -70,6 +73,21 @@ class PaintLog : public QObject {
   FrameLog log_;
 };
 
+// On Qt's Wayland platform the system's pointer is where the compositor last showed it to one of
+// the show's windows (a Wayland client learns no more); elsewhere the X server's.
+class QtWaylandSystem : public PosixSystem {
+ public:
+  QtWaylandSystem() { SetSystem(this); }
+  ~QtWaylandSystem() override { SetSystem(nullptr); }
+  QtWaylandSystem(const QtWaylandSystem&) = delete;
+  QtWaylandSystem& operator=(const QtWaylandSystem&) = delete;
+
+  TPoint GetCursorPos() override {
+    const QPoint at = QCursor::pos();
+    return {at.x(), at.y()};
+  }
+};
+
 // The Qt windows of one show. The stop signals are caught before anything changes.
 class QtShowHost final : public ShowHost {
  public:
@@ -79,6 +97,7 @@ class QtShowHost final : public ShowHost {
       app_ = std::make_unique<TApplication>();
     }
     TraceStartup("toolkit");
+    if (OnQtWayland()) system_ = std::make_unique<QtWaylandSystem>();
     InstallPhotoDecoder();
     window_ = std::make_unique<TShowWindow>();
     TraceStartup("window");
@@ -121,6 +140,7 @@ class QtShowHost final : public ShowHost {
  private:
   StopSignals stop_signals_;
   std::unique_ptr<TApplication> app_;
+  std::unique_ptr<QtWaylandSystem> system_;
   std::unique_ptr<TShowWindow> window_;
   PageView* view_ = nullptr;  // a child of the window
   std::unique_ptr<TVazuror> show_;
