@@ -4,7 +4,6 @@
 #include <chrono>
 #include <cstddef>
 #include <exception>
-#include <ranges>
 #include <string_view>
 #include <utility>
 
@@ -124,16 +123,22 @@ void PhotoSource::Walk(uint64_t generation, bool load_stored) {
   if (load_stored) LoadStored(generation);
   const bool read = WalkPictureFolder(
       folder_,
-      [&](std::string path) {
+      [&](const std::string& path) {
         {
           const std::lock_guard lock(lock_);
           if (generation != generation_) return;
-          // The catalogued photos come first, sorted.
-          const auto known = std::views::iota(size_t{0}, catalogued_);
-          const auto at = std::ranges::lower_bound(known, std::string_view(path), {},
-                                                   [&](size_t i) { return photos_[i]; });
-          if (at != known.end() && photos_[*at] == path) {
-            walked_[*at] = true;
+          // The catalogued photos come first, sorted: found by halving.
+          size_t low = 0, high = catalogued_;
+          while (low < high) {
+            const size_t middle = low + (high - low) / 2;
+            if (photos_[middle] < path) {
+              low = middle + 1;
+            } else {
+              high = middle;
+            }
+          }
+          if (low < catalogued_ && photos_[low] == path) {
+            walked_[low] = true;
             return;
           }
           photos_.push_back(path);
