@@ -13,6 +13,8 @@
 #   wine_loader PROGRAM       prints the loader for PROGRAM; fails, saying why, if none runs it
 #   wine_require PROGRAM...   in a test: ends the script as skipped (77) when one cannot run here
 #   wine32_runs               true where 32-bit programs run; BRELINDE_WINE32 says why not
+#   wine_output PROGRAM ARG...
+#                             a test tool's stdout (carriage returns dropped); see below
 #
 # The probe runs the 32-bit loader once per process tree; its answer travels down in
 # BRELINDE_WINE32 ("runs", or the reason). BRELINDE_WINE32_LOADER names another 32-bit loader:
@@ -71,4 +73,20 @@ wine_require() {
   for program in "$@"; do
     why=$(wine_loader "$program" 2>&1 >/dev/null) || { echo "skip: $why"; exit 77; }
   done
+}
+
+# A test tool that prints a line for every run and printed nothing was not started by Wine (it
+# happens, rarely, under load): it is started once more, with a note and Wine's last words on
+# stderr.
+wine_output() {
+  local out err
+  err=$(mktemp)
+  out=$(wine "$@" 2>"$err" | tr -d '\r')
+  if [ -z "$out" ]; then
+    echo "note: $(basename "$1") ${*:2}: did not run" \
+      "(Wine: $(tail -c 400 "$err" | tr '\n' ' ')); once more" >&2
+    out=$(wine "$@" 2>"$err" | tr -d '\r')
+  fi
+  rm -f "$err"
+  printf '%s\n' "$out"
 }

@@ -9,19 +9,8 @@ TOOL=$1
 wine_require "$TOOL"
 FAIL=0
 fail() { echo "FAIL: $*"; FAIL=1; }
-# run STEP...: the tool's output. A tool that printed nothing did not run at all (every step
-# prints a line): Wine did not start it, and it is started once more, with a note.
-run() {
-  local out err
-  err=$(mktemp)
-  out=$(wine "$TOOL" "$@" 2>"$err" | tr -d '\r')
-  if [ -z "$out" ]; then
-    echo "note: $*: the tool did not run (Wine: $(tail -c 400 "$err" | tr '\n' ' ')); once more" >&2
-    out=$(wine "$TOOL" "$@" 2>"$err" | tr -d '\r')
-  fi
-  rm -f "$err"
-  echo "$out"
-}
+# run STEP...: the tool's output (every step prints a line).
+run() { wine_output "$TOOL" "$@"; }
 reg() { wine reg "$@" 2>/dev/null | tr -d '\r'; }
 # query KEY NAME: "TYPE VALUE" of one value as reg prints it; /ve for the default value.
 query() {

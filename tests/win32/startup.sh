@@ -10,7 +10,8 @@ ERR_FILE=$(mktemp)
 trap 'rm -f "$ERR_FILE"' EXIT
 FAIL=0
 fail() { echo "FAIL: $*"; FAIL=1; }
-run() { wine "$PROBE" "$@" 2>/dev/null | tr -d '\r'; }
+# The probe prints a line for every run mode.
+run() { wine_output "$PROBE" "$@"; }
 
 while IFS='|' read -r want args; do
   eval "set -- $args"
