@@ -22,6 +22,19 @@ std::string_view PathList::operator[](size_t i) const {
   return std::string_view(block_).substr(start, end - start);
 }
 
+size_t PathList::LowerBound(std::string_view path, size_t count) const {
+  size_t low = 0, high = count;
+  while (low < high) {
+    const size_t middle = low + (high - low) / 2;
+    if ((*this)[middle] < path) {
+      low = middle + 1;
+    } else {
+      high = middle;
+    }
+  }
+  return low;
+}
+
 void PathList::push_back(std::string_view path) {
   starts_.push_back(block_.size());
   block_.append(path).push_back('\0');

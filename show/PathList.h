@@ -20,6 +20,8 @@ class PathList {
   bool empty() const { return starts_.empty(); }
   std::string_view operator[](size_t i) const;
   size_t bytes() const { return block_.size(); }  // the block's, NULs included
+  // Where path is, or would go, among the first count names, which are sorted.
+  size_t LowerBound(std::string_view path, size_t count) const;
   void push_back(std::string_view path);
   void clear();
 

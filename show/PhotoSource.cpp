@@ -4,7 +4,6 @@
 #include <chrono>
 #include <cstddef>
 #include <exception>
-#include <string_view>
 #include <utility>
 
 #include "pictures/Photo.h"
@@ -127,18 +126,10 @@ void PhotoSource::Walk(uint64_t generation, bool load_stored) {
         {
           const std::lock_guard lock(lock_);
           if (generation != generation_) return;
-          // The catalogued photos come first, sorted: found by halving.
-          size_t low = 0, high = catalogued_;
-          while (low < high) {
-            const size_t middle = low + (high - low) / 2;
-            if (photos_[middle] < path) {
-              low = middle + 1;
-            } else {
-              high = middle;
-            }
-          }
-          if (low < catalogued_ && photos_[low] == path) {
-            walked_[low] = true;
+          // The catalogued photos come first, sorted.
+          const size_t at = photos_.LowerBound(path, catalogued_);
+          if (at < catalogued_ && photos_[at] == path) {
+            walked_[at] = true;
             return;
           }
           photos_.push_back(path);

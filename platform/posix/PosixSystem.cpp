@@ -18,6 +18,7 @@
 #include <ctime>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 #include "platform/Errors.h"
 #include "platform/posix/X11ErrorTrap.h"
@@ -49,6 +50,13 @@ PosixSystem::PosixSystem() = default;
 PosixSystem::~PosixSystem() {
   if (display_) XCloseDisplay(display_);
 }
+
+WaylandPointerSystem::WaylandPointerSystem(std::function<TPoint()> pointer)
+    : pointer_(std::move(pointer)) {
+  SetSystem(this);
+}
+
+WaylandPointerSystem::~WaylandPointerSystem() { SetSystem(nullptr); }
 
 Display* PosixSystem::Conn() {
   if (!display_tried_) {

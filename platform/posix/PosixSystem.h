@@ -1,6 +1,8 @@
 // The operating-system services on Linux with X11.
 #pragma once
 
+#include <functional>
+
 #include "platform/System.h"
 
 struct _XDisplay;  // NOLINT(bugprone-reserved-identifier): Xlib's own name for Display
@@ -44,6 +46,21 @@ class PosixSystem : public System {
   bool display_tried_ = false;
   int cursor_count_ = 0;
   unsigned temp_counter_ = 0;
+};
+
+// The system of a show on Wayland, installed (SetSystem) for as long as it lives: a Wayland client
+// learns where the pointer is only from its own windows' events, so the shell says where it is.
+class WaylandPointerSystem final : public PosixSystem {
+ public:
+  explicit WaylandPointerSystem(std::function<TPoint()> pointer);
+  ~WaylandPointerSystem() override;
+  WaylandPointerSystem(const WaylandPointerSystem&) = delete;
+  WaylandPointerSystem& operator=(const WaylandPointerSystem&) = delete;
+
+  TPoint GetCursorPos() override { return pointer_(); }
+
+ private:
+  std::function<TPoint()> pointer_;
 };
 
 // The per-user temp folder used when TMPDIR is not set: created for its owner only.

@@ -73,21 +73,6 @@ class PaintLog : public QObject {
   FrameLog log_;
 };
 
-// On Qt's Wayland platform the system's pointer is where the compositor last showed it to one of
-// the show's windows (a Wayland client learns no more); elsewhere the X server's.
-class QtWaylandSystem : public PosixSystem {
- public:
-  QtWaylandSystem() { SetSystem(this); }
-  ~QtWaylandSystem() override { SetSystem(nullptr); }
-  QtWaylandSystem(const QtWaylandSystem&) = delete;
-  QtWaylandSystem& operator=(const QtWaylandSystem&) = delete;
-
-  TPoint GetCursorPos() override {
-    const QPoint at = QCursor::pos();
-    return {at.x(), at.y()};
-  }
-};
-
 // The Qt windows of one show. The stop signals are caught before anything changes.
 class QtShowHost final : public ShowHost {
  public:
@@ -97,7 +82,14 @@ class QtShowHost final : public ShowHost {
       app_ = std::make_unique<TApplication>();
     }
     TraceStartup("toolkit");
-    if (OnQtWayland()) system_ = std::make_unique<QtWaylandSystem>();
+    // On Qt's Wayland platform the pointer is where the compositor last showed it to one of the
+    // show's windows; elsewhere the X server's.
+    if (OnQtWayland()) {
+      system_ = std::make_unique<WaylandPointerSystem>([] {
+        const QPoint at = QCursor::pos();
+        return TPoint{at.x(), at.y()};
+      });
+    }
     InstallPhotoDecoder();
     window_ = std::make_unique<TShowWindow>();
     TraceStartup("window");
@@ -140,7 +132,7 @@ class QtShowHost final : public ShowHost {
  private:
   StopSignals stop_signals_;
   std::unique_ptr<TApplication> app_;
-  std::unique_ptr<QtWaylandSystem> system_;
+  std::unique_ptr<WaylandPointerSystem> system_;
   std::unique_ptr<TShowWindow> window_;
   PageView* view_ = nullptr;  // a child of the window
   std::unique_ptr<TVazuror> show_;

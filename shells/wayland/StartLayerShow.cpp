@@ -23,22 +23,6 @@
 namespace brelinde::wayland {
 namespace {
 
-// ---- The system's services, with the pointer as the compositor tells it ----------------------
-
-class LayerShowSystem : public PosixSystem {
- public:
-  explicit LayerShowSystem(const TLayerShowWindow& window) : window_(window) { SetSystem(this); }
-  ~LayerShowSystem() override { SetSystem(nullptr); }
-  LayerShowSystem(const LayerShowSystem&) = delete;
-  LayerShowSystem& operator=(const LayerShowSystem&) = delete;
-
-  // A Wayland client learns where the pointer is only while it is over one of its surfaces.
-  TPoint GetCursorPos() override { return window_.PointerPosition().value_or(TPoint{}); }
-
- private:
-  const TLayerShowWindow& window_;
-};
-
 // The compositor is gone with the show still on: its values and files are put back, and the
 // process ends (nothing can be shown any more).
 void EndWithoutCompositor() {
@@ -58,7 +42,8 @@ class LayerShowHost final : public ShowHost {
     app_ = toolkit.make_application();
     window_ = std::make_unique<TLayerShowWindow>();
     window_->SetErrorBoxes(toolkit.show_error, toolkit.close_error_boxes);
-    system_ = std::make_unique<LayerShowSystem>(*window_);
+    system_ = std::make_unique<WaylandPointerSystem>(
+        [w = window_.get()] { return w->PointerPosition().value_or(TPoint{}); });
   }
   ~LayerShowHost() override { connection_.SetInputSink(nullptr); }
   LayerShowHost(const LayerShowHost&) = delete;
@@ -113,7 +98,7 @@ class LayerShowHost final : public ShowHost {
   StopSignals stop_signals_;
   std::shared_ptr<void> app_;
   std::unique_ptr<TLayerShowWindow> window_;
-  std::unique_ptr<LayerShowSystem> system_;
+  std::unique_ptr<WaylandPointerSystem> system_;
   std::unique_ptr<SurfaceView> view_;
   std::unique_ptr<ShowOutputs> outputs_;
   std::unique_ptr<FrameLog> frame_log_;

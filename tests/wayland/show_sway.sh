@@ -10,6 +10,7 @@ set -u
 BIN=$1 REG=$2 SLIDES=$3 POINTER=$4
 . "$(dirname "$0")/../e2e/show_lib.sh"
 . "$(dirname "$0")/sway_lib.sh"
+. "$(dirname "$0")/show_wayland_lib.sh"
 unset DISPLAY
 # A Wayland session has its runtime folder (the one-show lock lies beside sway's socket).
 export XDG_RUNTIME_DIR="$WORK/session"
@@ -79,17 +80,6 @@ check_output_soon() {
   screenshot && check_monitor "$@"
 }
 
-set_values() {
-  reg_clear
-  set_dword "$MAIN_KEY" Page_Transitions 0
-  set_sz "$SOUND_KEY" 'C:\Windows\Media\nav.wav'
-  # A cut between pictures: the screenshots need a still picture.
-  set_dword 'HKCU\Software\Kaltvor\Kaltvor - Brelinde' Effect 4294967295
-}
-values_as_before() {
-  expect_value "$1" "$MAIN_KEY" Page_Transitions "$(dword_hex 0)"
-  expect_value "$1" "$SOUND_KEY" "" "$(sz_hex 'C:\Windows\Media\nav.wav')"
-}
 # A show that a failed case left running goes, with its files.
 stop_stray_show() {
   [ -n "${SHOW_PID:-}" ] || return 0
@@ -103,17 +93,6 @@ start_show() {
   set_values
   "$BIN" /s 2>"$WORK/stderr" &
   SHOW_PID=$!
-}
-# ended WHAT: the show ended with exit code 0, its files gone, the values as before.
-ended() {
-  wait_end
-  [ "$CODE" = 0 ] || fail "$1: exit code $CODE; stderr: $(cat "$WORK/stderr")"
-  temp_folder_empty || fail "$1: temp files left: $(ls "$TMPDIR")"
-  values_as_before "$1"
-}
-# still_running WHAT: the show has not ended within a second.
-still_running() {
-  wait_until 1 bash -c "! kill -0 $SHOW_PID 2>/dev/null" && fail "$1 ended the show"
 }
 # The first output black in a screenshot taken while the page is still the blank one.
 black() {

@@ -9,6 +9,7 @@
 set -u
 BIN=$1 REG=$2 SLIDES=$3
 . "$(dirname "$0")/../e2e/show_lib.sh"
+. "$(dirname "$0")/show_wayland_lib.sh"
 
 WESTON_PID=
 stop_weston() {
@@ -28,29 +29,18 @@ export WAYLAND_DISPLAY=wayland-brelinde
 output_window() {
   xwininfo -root -children | sed -n "s/^ *\(0x[0-9a-f]*\) \"Weston Compositor - screen$1\".*/\1/p"
 }
-wait_until 10 test -S "$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY" || { echo "weston did not start"; cat "$WORK/weston.log"; exit 1; }
-wait_until 10 bash -c "[ -n \"\$(xwininfo -root -children | grep 'screen1')\" ]" || { echo "no second output"; exit 1; }
+wait_until 10 test -S "$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY" ||
+  { echo "weston did not start"; cat "$WORK/weston.log"; exit 1; }
+second_output() { [ -n "$(output_window 1)" ]; }
+wait_until 10 second_output || { echo "no second output"; exit 1; }
 xdotool windowmove --sync "$(output_window 1)" 1300 0
 # The pointer rests on the first output before the show: it is the way keys reach weston.
 xdotool mousemove --sync 600 300
 
-set_values() {
-  reg_clear
-  set_dword "$MAIN_KEY" Page_Transitions 0
-  # A cut between pictures: the screenshots need a still picture.
-  set_dword 'HKCU\Software\Kaltvor\Kaltvor - Brelinde' Effect 4294967295
-}
 start_show() {
   set_values
   env -u DISPLAY "$BIN" /s 2>"$WORK/stderr" &
   SHOW_PID=$!
-}
-# ended WHAT: the show ended with exit code 0, its files gone, the values as before.
-ended() {
-  wait_end
-  [ "$CODE" = 0 ] || fail "$1: exit code $CODE; stderr: $(cat "$WORK/stderr")"
-  temp_folder_empty || fail "$1: temp files left: $(ls "$TMPDIR")"
-  expect_value "$1" "$MAIN_KEY" Page_Transitions "$(dword_hex 0)"
 }
 
 echo "two outputs, a move of 3 pixels and one of 10"
@@ -61,7 +51,7 @@ if wait_until 10 shows_slide; then
   screenshot && check_monitor "the second output, a mirror" 1280 720 1300 0
   running || fail "the show ended by itself: $(cat "$WORK/stderr")"
   xdotool mousemove_relative --sync 3 0
-  wait_until 1 bash -c "! kill -0 $SHOW_PID 2>/dev/null" && fail "a move of 3 pixels ended the show"
+  still_running "a move of 3 pixels"
   xdotool mousemove_relative --sync 10 0
   ended "a move of 10 pixels"
 else
