@@ -36,7 +36,7 @@ stored() {
 start() {
   "$BIN" "$@" >"$WORK/out" 2>"$WORK/err" &
   pid=$!
-  dialog=$(timeout 10 xdotool search --sync --onlyvisible --name '^Kaltvor - Brelinde$' | head -n1)
+  dialog=$(wait_window 10 --onlyvisible --name '^Kaltvor - Brelinde$')
   [ -n "$dialog" ] || die "no dialog window for '$*': $(cat "$WORK/err")"
   sleep 0.3  # let the window settle and take input
 }
@@ -81,7 +81,7 @@ check '[ "$(stored)" = "Effect=4:17000000" ]' "Enter (OK on the Tips page) store
 # nothing and gives the host the input focus back.
 xmessage -name brelinde-host -title brelinde-host "host" >/dev/null 2>&1 &
 host_pid=$!
-host=$(timeout 10 xdotool search --sync --onlyvisible --name '^brelinde-host$' | head -n1)
+host=$(wait_window 10 --onlyvisible --name '^brelinde-host$')
 [ -n "$host" ] || die "no host window"
 start "/c:$host"
 transient=$(xprop -id "$dialog" WM_TRANSIENT_FOR)
@@ -112,7 +112,7 @@ check '[ "$(stored)" = "$(printf "ActiveTabSheet=4:01000000\nEffect=4:00000000")
 # 4. An owner that does not exist stops start-up, with the error box of start-up.
 "$BIN" /c:2147483000 >/dev/null 2>"$WORK/err" &
 pid=$!
-box=$(timeout 10 xdotool search --sync --onlyvisible --name '^Anwendungsfehler$' | head -n1)
+box=$(wait_window 10 --onlyvisible --name '^Anwendungsfehler$')
 check '[ -n "$box" ]' "no start-up error box"
 [ -n "$box" ] && xdotool windowfocus --sync "$box" key Return
 ended
@@ -132,7 +132,7 @@ red_pixels() {
   convert "$WORK/dialog.png" -fuzz 20% -fill black +opaque '#C00000' -fill white -opaque '#C00000' \
     -colorspace gray -format '%[fx:round(mean*w*h)]' info:
 }
-chooser_gone() { ! xdotool search --onlyvisible --name '^Bilderordner wählen$' >/dev/null; }
+chooser_gone() { ! find_windows --onlyvisible --name '^Bilderordner wählen$' >/dev/null; }
 open_pictures_page() {
   start
   xdotool windowfocus --sync "$dialog"
@@ -157,7 +157,7 @@ check '[ "$(folder_stored)" = "REG_SZ $pictures" ]' "OK stored the folder as: $(
 # 6. The desktop's folder chooser: the folder picked there is stored with OK.
 open_pictures_page
 xdotool mousemove --window "$dialog" 426 93 click 1  # Wählen...
-chooser=$(timeout 10 xdotool search --sync --onlyvisible --name '^Bilderordner wählen$' | head -n1)
+chooser=$(wait_window 10 --onlyvisible --name '^Bilderordner wählen$')
 check '[ -n "$chooser" ]' "no folder chooser"
 if [ -n "$chooser" ]; then
   xdotool windowfocus --sync "$chooser"

@@ -43,7 +43,7 @@ start() {
   local pattern=$1; shift
   "$BIN" "$@" >"$WORK/out" 2>"$WORK/err" &
   SHOW_PID=$!
-  win=$(timeout 10 xdotool search --sync --onlyvisible --name "$pattern" | head -n1)
+  win=$(wait_window 10 --onlyvisible --name "$pattern")
   [ -n "$win" ] || die "no window '$pattern' for '$*': $(cat "$WORK/err")"
   sleep 0.3  # let the manager frame it and give it the focus
 }
@@ -83,7 +83,7 @@ sleep 0.2
 xdotool mousemove --window "$win" 200 62 click 1  # opens the list
 sleep 0.5
 popup=
-for w in $(xdotool search --onlyvisible --pid "$SHOW_PID"); do
+for w in $(find_windows --onlyvisible --pid "$SHOW_PID"); do
   [ "$w" != "$win" ] && [[ "$(xwininfo -id "$w")" == *"Width: 447"* ]] && popup=$w
 done
 if [ -z "$popup" ]; then
@@ -115,7 +115,7 @@ check '[ "$CODE" = 0 ]' "Abbrechen ended the program with $CODE"
 # and so is a host the manager hid with it.
 xmessage -name brelinde-host -title brelinde-host host >/dev/null 2>&1 &
 HOST_PID=$!
-host=$(timeout 10 xdotool search --sync --onlyvisible --name '^brelinde-host$' | head -n1)
+host=$(wait_window 10 --onlyvisible --name '^brelinde-host$')
 [ -n "$host" ] || die "no host window"
 viewable() { [[ "$(xwininfo -id "$1" 2>/dev/null)" == *"Map State: IsViewable"* ]]; }
 restored() {
@@ -152,7 +152,7 @@ start '^Brelinde$' /c
 check_caption "$win" "Brelinde"
 check 'grep -qF "Ungültiger Datentyp für '"'"'Effect'"'"'" "$WORK/err"' "no data type error: $(cat "$WORK/err")"
 xdotool windowfocus --sync "$win" key Return
-win=$(timeout 10 xdotool search --sync --onlyvisible --name '^Vorlage$' | head -n1)
+win=$(wait_window 10 --onlyvisible --name '^Vorlage$')
 if [ -z "$win" ]; then
   fail "no dialog captioned Vorlage after the error box"
 else

@@ -51,7 +51,7 @@ start() {  # start ARGS...: the program in the background, stderr kept (under FS
 show_window() { xwininfo -root -children | sed -n 's/^ *\(0x[0-9a-f]*\) "Brelinde".* 1280x1024+0+0.*/\1/p' | head -n1; }
 error_box() {
   local id w
-  for id in $(xdotool search --onlyvisible --name '^Brelinde$' 2>/dev/null); do
+  for id in $(find_windows --onlyvisible --name '^Brelinde$'); do
     w=$(xdotool getwindowgeometry --shell "$id" | sed -n 's/^WIDTH=//p')
     [ "$w" != 1280 ] && { echo "$id"; return 0; }
   done
@@ -157,8 +157,8 @@ for args in "/p 0" "/p:0" "/l 0" "0"; do
   set_values
   # shellcheck disable=SC2086  # the switch and the handle are two words, or one
   start $args
-  wait_until 10 bash -c "xdotool search --name Anwendungsfehler >/dev/null" || fail "$args: no error box"
-  xdotool windowfocus --sync "$(xdotool search --name Anwendungsfehler | head -n1)" key Return
+  box=$(wait_window 10 --name Anwendungsfehler) || fail "$args: no error box"
+  xdotool windowfocus --sync "$box" key Return
   wait_end
   [ "$CODE" = 1 ] || fail "$args: exit code $CODE"
   grep -qF 'Das Fenster 0 existiert nicht.' "$WORK/stderr" || fail "$args: stderr: $(cat "$WORK/stderr")"

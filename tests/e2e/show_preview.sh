@@ -71,8 +71,8 @@ set_dword "$MAIN_KEY" Page_Transitions 0
 "$BIN" /p 12345 2>"$WORK/stderr" &
 SHOW_PID=$!
 # Start-up reports the error in a box; answer it.
-wait_until 10 bash -c "xdotool search --name Anwendungsfehler >/dev/null" || fail "no error box"
-xdotool windowfocus --sync "$(xdotool search --name Anwendungsfehler | head -n1)" key Return
+box=$(wait_window 10 --name Anwendungsfehler) || fail "no error box"
+xdotool windowfocus --sync "$box" key Return
 wait_end
 [ "$CODE" = 1 ] || fail "exit code $CODE for a missing host window"
 grep -qF 'Das Fenster 12345 existiert nicht.' "$WORK/stderr" || fail "stderr: $(cat "$WORK/stderr")"

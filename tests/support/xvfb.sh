@@ -16,6 +16,35 @@ wait_until() {
   return 1
 }
 
+# find_windows SEARCH...: the ids of the windows `xdotool search SEARCH...` finds, one a line; false
+# when there are none. xdotool dies of an X error (BadWindow) when a window goes away while it
+# walks the tree, and then exits 1 as if nothing matched, which made a closing dialog look gone
+# while it still held the input: such a walk is taken again.
+find_windows() {
+  local found
+  for _ in 1 2 3 4 5 6 7 8 9 10; do
+    found=$(xdotool search "$@" 2>&1)
+    [[ "$found" == *"X Error"* ]] && continue
+    found=$(grep -E '^[0-9]+$' <<<"$found")
+    [ -n "$found" ] && printf '%s\n' "$found"
+    [ -n "$found" ]
+    return
+  done
+  return 1
+}
+
+# wait_window SECONDS SEARCH...: the first window find_windows finds, as soon as there is one;
+# false when there is none after SECONDS.
+wait_window() {
+  local end=$((SECONDS + $1)) found
+  shift
+  while [ $SECONDS -le $end ]; do
+    found=$(find_windows "$@") && { head -n1 <<<"$found"; return 0; }
+    sleep 0.05
+  done
+  return 1
+}
+
 # launch_xvfb DIR WIDTHxHEIGHT [XVFB ARGUMENTS...]: an Xvfb of depth 24 that picks a free display
 # and tells us which; its log and display file in DIR. Sets LAUNCHED_PID and LAUNCHED_DISPLAY
 # (":N"); false, with the log on stdout, when it is not up within 10 s.

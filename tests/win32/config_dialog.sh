@@ -41,7 +41,7 @@ expect() {  # expect NAME VALUE WHAT (from the last look)
   [ "$got" = "$2" ] && ok "$3" || fail "$3: $1 is '$got', want '$2'"
 }
 find_window() {  # find_window TITLE: sets WINDOW to the X window titled so
-  WINDOW=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n1)
+  WINDOW=$(find_windows --onlyvisible --name "^$1\$" | head -n1)
   [ -n "$WINDOW" ]
 }
 # Real key presses into the dialog. No window manager here: the window is focused directly.

@@ -42,7 +42,7 @@ wine reg add 'HKCU\Software\Kaltvor\Kaltvor - Brelinde' /v PictureFolder /d 'C:\
 wine "$SCR" /c:0 > /dev/null 2>&1 &
 dialog=
 for _ in $(seq 100); do
-  dialog=$(xdotool search --onlyvisible --name '^Kaltvor - Brelinde$' 2>/dev/null | head -n1)
+  dialog=$(find_windows --onlyvisible --name '^Kaltvor - Brelinde$' | head -n1)
   [ -n "$dialog" ] && break
   sleep 0.2
 done

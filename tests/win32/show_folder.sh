@@ -80,7 +80,7 @@ check_upright() {
 }
 # No box beside the show: one visible window named Brelinde, the show's.
 no_box() {
-  [ "$(xdotool search --onlyvisible --name '^Brelinde$' 2>/dev/null | wc -l)" = 1 ] ||
+  [ "$(find_windows --onlyvisible --name '^Brelinde$' | wc -l)" = 1 ] ||
     fail "$1: a window beside the show (a box?)"
 }
 start() {  # start [FOLDER]: the show, with FOLDER for this run only

@@ -42,7 +42,7 @@ set_user_values
 wine reg add 'HKCU\Software\Kaltvor\Kaltvor - Brelinde' /v Effect /t REG_DWORD /d 6 /f >/dev/null 2>&1
 
 geometries() {
-  for w in $(xdotool search --onlyvisible --name '^Brelinde$' 2>/dev/null); do
+  for w in $(find_windows --onlyvisible --name '^Brelinde$'); do
     (eval "$(xdotool getwindowgeometry --shell "$w")" && echo "${WIDTH}x$HEIGHT+$X+$Y")
   done | sort
 }
