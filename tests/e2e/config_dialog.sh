@@ -154,8 +154,13 @@ ended
 check '[ "$code" = 0 ]' "OK with a folder did not end the program with 0"
 check '[ "$(folder_stored)" = "REG_SZ $pictures" ]' "OK stored the folder as: $(folder_stored)"
 
-# 6. The desktop's folder chooser: the folder picked there is stored with OK.
+# 6. The desktop's folder chooser: the folder picked there is stored with OK, clicked once the
+# field shows it, as a user would (on a busy machine the dialog takes its time to get there).
+# field_pixels: a checksum of the folder's field as the screen shows it.
+field_pixels() { import -window "$dialog" png:- 2>/dev/null | convert - -crop 350x18+22+86 rgb:- | md5sum; }
+field_changed() { [ "$(field_pixels)" != "$field_before" ]; }
 open_pictures_page
+field_before=$(field_pixels)
 xdotool mousemove --window "$dialog" 426 93 click 1  # Wählen...
 chooser=$(wait_window 10 --onlyvisible --name '^Bilderordner wählen$')
 check '[ -n "$chooser" ]' "no folder chooser"
@@ -166,6 +171,7 @@ if [ -n "$chooser" ]; then
   xdotool type --delay 5 "$pictures/Urlaub"
   xdotool key Return
   wait_until 5 chooser_gone || fail "the folder chooser stayed open"
+  wait_until 5 field_changed || fail "the chosen folder did not come into the field"
 fi
 xdotool windowfocus --sync "$dialog"
 xdotool mousemove --window "$dialog" 373 380 click 1  # OK

@@ -23,13 +23,30 @@ alive() {
   local state
   state=$(ps -o stat= -p "$1") && [ "${state#Z}" = "$state" ]
 }
+# descendants PID: the processes below PID, the deepest first.
+descendants() {
+  local child
+  for child in $(ps -o pid= --ppid "$1"); do
+    descendants "$child"
+    echo "$child"
+  done
+}
+# no_own_show: swayidle has no show running below it (other runs on this machine may have theirs).
+no_own_show() {
+  local p
+  for p in $(descendants "$SWAYIDLE_PID"); do
+    [[ "$(ps -o args= -p "$p")" == "$BIN /s"* ]] && return 1
+  done
+  return 0
+}
 # swayidle -w waits for the show it started: one that did not end is ended for it.
 stop_swayidle() {
   [ -n "$SWAYIDLE_PID" ] || return 0
   kill "$SWAYIDLE_PID" 2>/dev/null
   if ! wait_until 5 bash -c "$(declare -f alive); ! alive $SWAYIDLE_PID"; then
-    pkill -9 -f "^$BIN /s"
-    kill -9 "$SWAYIDLE_PID" 2>/dev/null
+    local own
+    mapfile -t own < <(descendants "$SWAYIDLE_PID")
+    kill -9 "${own[@]}" "$SWAYIDLE_PID" 2>/dev/null
   fi
   wait "$SWAYIDLE_PID" 2>/dev/null
   SWAYIDLE_PID=
@@ -264,11 +281,11 @@ wait_until 3 black || fail "the black page did not show"
 ended=
 for _ in 1 2 3; do
   wtype -s 150 a
-  wait_until 5 bash -c "! pgrep -f '^$BIN /s' >/dev/null" && { ended=1; break; }
+  wait_until 5 no_own_show && { ended=1; break; }
 done
 [ -n "$ended" ] || fail "a key did not end the show"
 stop_swayidle
-temp_folder_empty || fail "swayidle: temp files left: $(ls "$TMPDIR")"
+temp_folder_empty || { fail "swayidle: temp files left: $(ls "$TMPDIR")"; rm -rf "${TMPDIR:?}"/*; }
 
 # A show that dies leaves its values and files to the next start of the program, whatever its
 # mode: here a preview, which then says that it needs an X server.
