@@ -155,12 +155,9 @@ screenshot() {
     fi
     "${SCREEN_CAPTURE[@]}" >"$WORK/shot.$SHOT_FORMAT" || { fail "${SCREEN_CAPTURE[0]} failed"; return 1; }
     if [ "$(date -r "$page" +%s%N)" = "$written" ]; then
-      # The conversion may take seconds and comes after the check.
-      if [ "$SHOT_FORMAT" = png ]; then
-        mv "$WORK/shot.png" "$SHOT"
-      else
-        convert "$SHOT_FORMAT:$WORK/shot.$SHOT_FORMAT" "$SHOT"
-      fi
+      # The conversion may take seconds and comes after the check; a PNG capture already is the
+      # screenshot.
+      [ "$SHOT_FORMAT" = png ] || convert "$SHOT_FORMAT:$WORK/shot.$SHOT_FORMAT" "$SHOT"
       return 0
     fi
   done

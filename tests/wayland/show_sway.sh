@@ -39,11 +39,12 @@ no_own_show() {
   done
   return 0
 }
+swayidle_gone() { ! alive "$SWAYIDLE_PID"; }
 # swayidle -w waits for the show it started: one that did not end is ended for it.
 stop_swayidle() {
   [ -n "$SWAYIDLE_PID" ] || return 0
   kill "$SWAYIDLE_PID" 2>/dev/null
-  if ! wait_until 5 bash -c "$(declare -f alive); ! alive $SWAYIDLE_PID"; then
+  if ! wait_until 5 swayidle_gone; then
     local own
     mapfile -t own < <(descendants "$SWAYIDLE_PID")
     kill -9 "${own[@]}" "$SWAYIDLE_PID" 2>/dev/null
