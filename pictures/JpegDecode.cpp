@@ -1,8 +1,11 @@
 #include "pictures/JpegDecode.h"
 
 #include <algorithm>
+#include <chrono>
 #include <csetjmp>
 #include <cstdio>  // jpeglib.h needs FILE and size_t declared before it
+#include <string>
+#include <vector>
 
 #include <jerror.h>
 #include <jpeglib.h>
@@ -27,6 +30,14 @@ struct ErrorTrap {
   jpeg_error_mgr mgr;  // first member: libjpeg hands &mgr back to the handlers
   std::jmp_buf jump;
   int code;
+  enum class Limit { kNone, kScans, kTime } limit;  // our own limits stopped the decode
+};
+
+// libjpeg calls the monitor while it reads scans and rows: where a decode's limits are checked.
+struct Monitor {
+  jpeg_progress_mgr mgr;  // first member: libjpeg hands &mgr back
+  const DecodeBudget* budget;
+  ErrorTrap* trap;
 };
 
 JpegMessageObserver g_observer = nullptr;
@@ -52,8 +63,31 @@ void OnMessage(j_common_ptr cinfo, int level) {
 
 void Silent(j_common_ptr) {}
 
-[[noreturn]] void Raise(int code) {
-  throw EJPEG(Format(msg::kJpegError, static_cast<long long>(code)));
+[[noreturn]] void Raise(const ErrorTrap& trap) {
+  switch (trap.limit) {
+    case ErrorTrap::Limit::kScans:
+      throw EJPEG(Format(msg::kTooManyScans, static_cast<long long>(kMaxJpegScans)));
+    case ErrorTrap::Limit::kTime:
+      throw EJPEG(std::string(msg::kDecodeTooLong));
+    case ErrorTrap::Limit::kNone:
+      break;
+  }
+  throw EJPEG(Format(msg::kJpegError, static_cast<long long>(trap.code)));
+}
+
+// Nothing here has a destructor: the jump leaves this frame too.
+void CheckLimits(j_common_ptr cinfo) {
+  auto* monitor = reinterpret_cast<Monitor*>(cinfo->progress);
+  const auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
+  const DecodeBudget& budget = *monitor->budget;
+  if (d->input_scan_number > kMaxJpegScans) {
+    monitor->trap->limit = ErrorTrap::Limit::kScans;
+  } else if ((budget.stop && *budget.stop) || std::chrono::steady_clock::now() > budget.deadline) {
+    monitor->trap->limit = ErrorTrap::Limit::kTime;
+  } else {
+    return;
+  }
+  std::longjmp(monitor->trap->jump, 1);
 }
 
 // One decompression object, destroyed on every path (an error leaves it fit only for that).
@@ -70,7 +104,7 @@ class Decompressor {
     };
     if (!Guarded(create)) {
       jpeg_destroy_decompress(&cinfo_);
-      Raise(trap_.code);
+      Raise(trap_);
     }
   }
   ~Decompressor() { jpeg_destroy_decompress(&cinfo_); }
@@ -83,7 +117,15 @@ class Decompressor {
   // it is raised as EJPEG.
   template <class Step>
   void Run(Step step) {
-    if (!Guarded(step)) Raise(trap_.code);
+    if (!Guarded(step)) Raise(trap_);
+  }
+
+  // From now on the decode keeps to budget and to kMaxJpegScans.
+  void Limit(const DecodeBudget& budget) {
+    monitor_.mgr.progress_monitor = CheckLimits;
+    monitor_.budget = &budget;
+    monitor_.trap = &trap_;
+    cinfo_.progress = &monitor_.mgr;
   }
 
   void ReadHeader(std::span<const std::byte> data) {
@@ -104,6 +146,7 @@ class Decompressor {
   }
 
   ErrorTrap trap_{};
+  Monitor monitor_{};
   jpeg_decompress_struct cinfo_{};
 };
 
@@ -127,18 +170,49 @@ int DctScaleEighths(int width, int height, int min_width, int min_height) {
   return 8;
 }
 
+namespace {
+
+// Rows of CMYK as libjpeg gives them made BGRX32 or RGB24. Adobe's files (an APP14 marker) hold
+// the inks inverted, 255 for none; the others hold the inks themselves.
+void CmykToRgb(const uint8_t* cmyk, uint8_t* out, JDIMENSION width, bool inverted,
+               PixelFormat format) {
+  for (JDIMENSION x = 0; x < width; ++x, cmyk += 4) {
+    const unsigned k = inverted ? cmyk[3] : 255u - cmyk[3];
+    uint8_t rgb[3];
+    for (int i = 0; i < 3; ++i) {
+      const unsigned c = inverted ? cmyk[i] : 255u - cmyk[i];
+      rgb[i] = static_cast<uint8_t>((c * k + 127) / 255);
+    }
+    if (format == PixelFormat::RGB24) {
+      out[0] = rgb[0], out[1] = rgb[1], out[2] = rgb[2];
+      out += 3;
+    } else {
+      out[0] = rgb[2], out[1] = rgb[1], out[2] = rgb[0], out[3] = 0xFF;
+      out += 4;
+    }
+  }
+}
+
+}  // namespace
+
 DecodedImage DecodeJpeg(std::span<const std::byte> data, PixelFormat format, int min_width,
-                        int min_height) {
+                        int min_height, const DecodeBudget& budget) {
   Decompressor d;
+  d.Limit(budget);
   d.ReadHeader(data);
   jpeg_decompress_struct& c = d.cinfo();
-  c.out_color_space = format == PixelFormat::RGB24 ? JCS_RGB : JCS_EXT_BGRX;
+  const bool cmyk = c.jpeg_color_space == JCS_CMYK || c.jpeg_color_space == JCS_YCCK;
+  c.out_color_space = cmyk                            ? JCS_CMYK
+                      : format == PixelFormat::RGB24 ? JCS_RGB
+                                                      : JCS_EXT_BGRX;
   c.scale_num = static_cast<unsigned>(DctScaleEighths(
       static_cast<int>(c.image_width), static_cast<int>(c.image_height), min_width, min_height));
   c.scale_denom = 8;
   d.Run([&] { jpeg_calc_output_dimensions(&c); });
   if (static_cast<int64_t>(c.output_width) * c.output_height > kMaxDecodedPixels) {
-    Raise(JERR_IMAGE_TOO_BIG);
+    ErrorTrap too_big{};
+    too_big.code = JERR_IMAGE_TOO_BIG;
+    Raise(too_big);
   }
 
   DecodedImage out;
@@ -147,6 +221,8 @@ DecodedImage DecodeJpeg(std::span<const std::byte> data, PixelFormat format, int
   const int bytes_per_pixel = format == PixelFormat::RGB24 ? 3 : 4;
   out.stride = (out.width * bytes_per_pixel + 3) & ~3;
   const size_t stride = static_cast<size_t>(out.stride);
+  // CMYK rows go through a buffer of their own and are turned into RGB from there.
+  std::vector<uint8_t> cmyk_rows(cmyk ? size_t{c.output_width} * 4 * kRowsPerRead : 0);
   // Reserved, then grown row by row: a file that ends early fails before the memory of rows it
   // never reaches is touched. Growing within the reserve never moves the buffer.
   out.pixels.reserve(stride * c.output_height);
@@ -157,8 +233,15 @@ DecodedImage DecodeJpeg(std::span<const std::byte> data, PixelFormat format, int
       const JDIMENSION count = std::min(kRowsPerRead, c.output_height - first);
       out.pixels.resize((first + count) * stride);
       JSAMPROW rows[kRowsPerRead];
-      for (JDIMENSION i = 0; i < count; ++i) rows[i] = out.pixels.data() + (first + i) * stride;
-      jpeg_read_scanlines(&c, rows, count);
+      for (JDIMENSION i = 0; i < count; ++i) {
+        rows[i] = cmyk ? cmyk_rows.data() + i * size_t{c.output_width} * 4
+                       : out.pixels.data() + (first + i) * stride;
+      }
+      const JDIMENSION read = jpeg_read_scanlines(&c, rows, count);
+      for (JDIMENSION i = 0; cmyk && i < read; ++i) {
+        CmykToRgb(rows[i], out.pixels.data() + (first + i) * stride, c.output_width,
+                  c.saw_Adobe_marker, format);
+      }
     }
     jpeg_finish_decompress(&c);
   });

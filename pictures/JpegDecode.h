@@ -1,6 +1,8 @@
 // libjpeg-turbo behind two calls: the header's size, and decoding to pixels with DCT scaling.
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -37,11 +39,23 @@ JpegSize ReadJpegSize(std::span<const std::byte> data);
 // even full scale is smaller, full scale: enlarging is left to whoever draws the picture.
 int DctScaleEighths(int width, int height, int min_width, int min_height);
 
+// What one decode may spend: past the deadline, or once stop is set, it ends with an error.
+struct DecodeBudget {
+  std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
+  const std::atomic<bool>* stop = nullptr;
+};
+
+// The most scans a progressive file may have. Encoders write about ten; a file of thousands costs
+// a full pass over the picture's coefficients for each, minutes of work for one photo.
+inline constexpr int kMaxJpegScans = 100;
+
 // The whole picture decoded to format at the scale above. Output larger than kMaxDecodedPixels is
-// refused with JERR_IMAGE_TOO_BIG before any pixel memory is taken.
+// refused with JERR_IMAGE_TOO_BIG before any pixel memory is taken; a file of more than
+// kMaxJpegScans scans, or one whose decode outruns budget, is refused (EJPEG) on the way. A CMYK
+// or YCCK picture (print work) is turned into RGB, Adobe's inverted values too.
 inline constexpr int64_t kMaxDecodedPixels = int64_t{1} << 26;
 DecodedImage DecodeJpeg(std::span<const std::byte> data, PixelFormat format, int min_width = 0,
-                        int min_height = 0);
+                        int min_height = 0, const DecodeBudget& budget = {});
 
 // Receives the code of every message libjpeg reports while reading, traces included (one per
 // marker and table it parses). The system itself sets none; the fuzzer uses it to see which

@@ -14,6 +14,7 @@
 
 #include "pictures/ExifOrientation.h"
 #include "pictures/PictureFolder.h"
+#include "pictures/TruncatedPicture.h"
 #include "platform/Errors.h"
 #include "platform/Files.h"
 
@@ -43,7 +44,8 @@ Size Fitted(int width, int height, int box_width, int box_height) {
   throw EJPEG(Format(msg::kPhotoTooLarge, {std::to_string(width), std::to_string(height)}));
 }
 
-DecodedImage DecodeJpegPhoto(const std::string& bytes, int fit_width, int fit_height) {
+DecodedImage DecodeJpegPhoto(const std::string& bytes, int fit_width, int fit_height,
+                             const DecodeBudget& budget) {
   const auto data = std::as_bytes(std::span(bytes.data(), bytes.size()));
   const JpegSize stored = ReadJpegSize(data);
   const int orientation = ReadExifOrientation(data);
@@ -57,7 +59,7 @@ DecodedImage DecodeJpegPhoto(const std::string& bytes, int fit_width, int fit_he
   const int64_t out_w = (int64_t{stored.width} * n + 7) / 8;
   const int64_t out_h = (int64_t{stored.height} * n + 7) / 8;
   if (out_w * out_h > kPhotoPixelBudget) TooLarge(stored.width, stored.height);
-  DecodedImage image = DecodeJpeg(data, PixelFormat::BGRX32, min_w, min_h);
+  DecodedImage image = DecodeJpeg(data, PixelFormat::BGRX32, min_w, min_h, budget);
   image = OrientImage(image, orientation);
   return ShrinkToFit(std::move(image), target.width, target.height);
 }
@@ -148,18 +150,20 @@ void SetPhotoDecoder(PhotoDecoder decoder) {
   g_decoder = std::move(decoder);
 }
 
-DecodedImage DecodePhoto(const std::string& path, int fit_width, int fit_height) {
+DecodedImage DecodePhoto(const std::string& path, int fit_width, int fit_height,
+                         const DecodeBudget& budget) {
   const PhotoFormat format = PhotoFormatOfName(path);
-  if (format == PhotoFormat::kJpeg) {
-    return DecodeJpegPhoto(ReadUserFile(path), fit_width, fit_height);
-  }
   PhotoDecoder decoder;
   {
     const std::lock_guard lock(g_decoder_lock);
     decoder = g_decoder;
   }
-  if (format == PhotoFormat::kNone || !decoder) throw EInOutError(std::string(msg::kNoDecoder));
-  DecodedImage image = decoder(path, fit_width, fit_height);
+  if (format == PhotoFormat::kNone || (format == PhotoFormat::kOther && !decoder))
+    throw EInOutError(std::string(msg::kNoDecoder));
+  const std::string bytes = ReadUserFile(path);
+  if (format == PhotoFormat::kJpeg) return DecodeJpegPhoto(bytes, fit_width, fit_height, budget);
+  if (IsTruncatedPicture(bytes)) throw EInOutError(std::string(msg::kPictureCutShort));
+  DecodedImage image = decoder(bytes, path, fit_width, fit_height);
   const Size target = Fitted(image.width, image.height, fit_width, fit_height);
   return ShrinkToFit(std::move(image), target.width, target.height);
 }

@@ -4,9 +4,11 @@
 // thread; the user's file never reaches a page, only this copy in the show's temp file does.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "pictures/JpegDecode.h"
 
@@ -16,17 +18,24 @@ namespace brelinde {
 // smallest scale a decoder offers is skipped, never attempted.
 inline constexpr int64_t kPhotoPixelBudget = int64_t{40} << 20;
 
+// How long one photo's decode may take: longer than the slide it is for would stall the show.
+inline constexpr std::chrono::seconds kPhotoDecodeTime{10};
+
 // The decoder of every format but JPEG, given by the shell (the core knows no image library).
-// It returns the picture upright (its own orientation applied exactly once) in BGRX32, scaled on
-// decode to no more than needed to fill fit_width x fit_height, within kPhotoPixelBudget; it
-// throws an Exception naming why it cannot.
-using PhotoDecoder =
-    std::function<DecodedImage(const std::string& path, int fit_width, int fit_height)>;
+// It gets the file's bytes (path names it, for its extension) and returns the picture upright
+// (its own orientation applied exactly once) in BGRX32, scaled on decode to no more than needed
+// to fill fit_width x fit_height, within kPhotoPixelBudget; it throws an Exception naming why it
+// cannot.
+using PhotoDecoder = std::function<DecodedImage(std::string_view bytes, const std::string& path,
+                                                int fit_width, int fit_height)>;
 void SetPhotoDecoder(PhotoDecoder decoder);
 
 // The photo at path, upright, no larger than fit_width x fit_height (never enlarged), BGRX32.
-// Throws an Exception naming why it cannot be shown.
-DecodedImage DecodePhoto(const std::string& path, int fit_width, int fit_height);
+// The file is read only when it is a regular one within kMaxUserFileBytes; a GIF or BMP cut
+// short is refused; a JPEG keeps to budget (the decoders of the other formats cannot be stopped
+// on the way and keep to kPhotoPixelBudget). Throws an Exception naming why it cannot be shown.
+DecodedImage DecodePhoto(const std::string& path, int fit_width, int fit_height,
+                         const DecodeBudget& budget = {});
 
 // The image turned to stand upright from EXIF orientation 1 to 8 (BGRX32).
 DecodedImage OrientImage(const DecodedImage& image, int orientation);

@@ -33,6 +33,16 @@ inline constexpr std::string_view kResourceNotFound = "Ressource %s wurde nicht 
 inline constexpr std::string_view kJpegError = "JPEG-Fehler #%d";
 inline constexpr std::string_view kPictureNotShown = "Bild \"%s\" wird nicht angezeigt: %s";
 inline constexpr std::string_view kPhotoTooLarge = "%s × %s Pixel sind zu viele zum Lesen";
+inline constexpr std::string_view kNotAPlainFile = "keine gewöhnliche Datei";
+inline constexpr std::string_view kFileTooLarge = "%s Bytes sind zu viele zum Lesen";
+inline constexpr std::string_view kPictureCutShort = "das Bild ist unvollständig";
+inline constexpr std::string_view kDecodeTooLong = "das Lesen dauert zu lange";
+inline constexpr std::string_view kTooManyScans = "mehr als %d Durchgänge";
+inline constexpr std::string_view kMorePicturesNotShown =
+    "Weitere Bilder, die nicht angezeigt werden, werden in dieser Vorführung nicht mehr einzeln "
+    "gemeldet.";
+inline constexpr std::string_view kCatalogueNotAFile =
+    "Bilderkatalog \"%s\" ist keine gewöhnliche Datei: er wird nicht verwendet.";
 inline constexpr std::string_view kNoDecoder = "kein Leser für dieses Bildformat";
 inline constexpr std::string_view kDecoderError = "der Bildleser meldet Fehler 0x%s";
 inline constexpr std::string_view kFolderUnusable =

@@ -24,10 +24,19 @@ void WriteWholeFile(const std::string& path, std::string_view text);
 // The whole content of a file; throws EInOutError naming the file when it cannot be read.
 std::string ReadWholeFile(const std::string& path);
 
+// The most bytes of one of the user's files that are read: a photo larger than this (a sparse
+// file, a runaway download) would take the show's memory with it and is not read at all.
+inline constexpr uint64_t kMaxUserFileBytes = uint64_t{256} << 20;
+
 // The whole content of one of the user's own files (a photo), only read, never locked against
 // the user's programs. Its name is bytes on Linux and UTF-8 on Windows, where it is opened through
-// the wide calls (any script, UNC and long paths). Throws EInOutError naming the file.
-std::string ReadUserFile(const std::string& path);
+// the wide calls (any script, UNC and long paths). It is opened without waiting and read only when
+// the opened file is a regular one of at most max_bytes: a FIFO or a device put where a photo was
+// never blocks the reader nor feeds it for ever. Throws EInOutError naming the file and why.
+std::string ReadUserFile(const std::string& path, uint64_t max_bytes = kMaxUserFileBytes);
+
+// Whether a plain file is at path: not a link, folder, FIFO or device.
+bool IsPlainFile(const std::string& path);
 
 // Replaces the file at path in one step, through a new file beside it that is synced and renamed
 // over it: after a crash or a power loss the file holds the old or the new text, never a mix.
@@ -57,6 +66,10 @@ std::optional<std::vector<FolderItem>> ReadFolderItems(const std::string& folder
 
 // The device and inode of the folder at path (links followed); nullopt when it is no folder.
 std::optional<std::pair<uint64_t, uint64_t>> FolderIdentity(const std::string& path);
+
+// Whether the folder at path can be opened and listed now (a folder of mode 000 is there, but
+// cannot).
+bool FolderReadable(const std::string& path);
 
 // Whether anything (a link too) is at path.
 bool PathExists(const std::string& path);

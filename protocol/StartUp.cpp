@@ -1,5 +1,6 @@
 #include "protocol/StartUp.h"
 
+#include "platform/AbandonedWork.h"
 #include "platform/Errors.h"
 #include "platform/StartupTrace.h"
 #include "protocol/CommandLine.h"
@@ -40,6 +41,9 @@ int RunStartUp(const std::vector<std::string>& args, const StartUpModes& modes) 
       case rmPreview:
       case rmSaver:
         modes.start_show();
+        // A photo's read the show could not wait for is still running: the process ends here,
+        // before destructors pull what it uses from under it.
+        if (WorkAbandoned()) EndProcessNow(0);
         break;
       case rmNone:
       case rmConfig:

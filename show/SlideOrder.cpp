@@ -27,6 +27,11 @@ namespace brelinde {
 PhotoRound::PhotoRound(uint32_t seed) : random_(seed) {}
 
 void PhotoRound::Add(size_t photo) {
+  if (Dropped(photo)) {
+    dropped_[photo] = false;
+    --dropped_count_;
+    Compact();
+  }
   all_.push_back(photo);
   to_come_.push_back(photo);
   // Swapped with a random one still to come: a uniform place without moving the others.
@@ -35,12 +40,16 @@ void PhotoRound::Add(size_t photo) {
 }
 
 void PhotoRound::Drop(size_t photo) {
-  std::erase(all_, photo);
-  std::erase(to_come_, photo);
+  if (Dropped(photo)) return;
+  if (dropped_.size() <= photo) dropped_.resize(photo + 1);
+  dropped_[photo] = true;
+  ++dropped_count_;
 }
 
 std::optional<size_t> PhotoRound::Next() {
+  while (!to_come_.empty() && Dropped(to_come_.back())) to_come_.pop_back();
   if (to_come_.empty()) {
+    Compact();
     if (all_.empty()) return std::nullopt;
     to_come_ = all_;
     std::shuffle(to_come_.begin(), to_come_.end(), random_);
@@ -54,17 +63,53 @@ void PhotoRound::Restore(size_t count, std::vector<size_t> to_come) {
   all_.resize(count);
   for (size_t i = 0; i < count; ++i) all_[i] = i;
   to_come_ = std::move(to_come);
+  dropped_.clear();
+  dropped_count_ = 0;
 }
 
 void PhotoRound::DropAll(const std::vector<bool>& dropped) {
+  Compact();
   const auto gone = [&](size_t photo) { return photo < dropped.size() && dropped[photo]; };
   std::erase_if(all_, gone);
   std::erase_if(to_come_, gone);
 }
 
+void PhotoRound::Renumber(const std::vector<uint32_t>& number) {
+  Compact();
+  const auto renumber = [&](std::vector<size_t>& photos) {
+    std::vector<size_t> kept;
+    kept.reserve(photos.size());
+    for (const size_t photo : photos) {
+      if (photo < number.size() && number[photo] != kGone) kept.push_back(number[photo]);
+    }
+    photos = std::move(kept);
+  };
+  renumber(all_);
+  renumber(to_come_);
+}
+
+std::vector<size_t> PhotoRound::ToCome() const {
+  std::vector<size_t> photos;
+  photos.reserve(to_come_.size());
+  for (const size_t photo : to_come_) {
+    if (!Dropped(photo)) photos.push_back(photo);
+  }
+  return photos;
+}
+
 void PhotoRound::Clear() {
   all_.clear();
   to_come_.clear();
+  dropped_.clear();
+  dropped_count_ = 0;
+}
+
+void PhotoRound::Compact() {
+  if (dropped_count_ == 0) return;
+  std::erase_if(all_, [&](size_t photo) { return Dropped(photo); });
+  std::erase_if(to_come_, [&](size_t photo) { return Dropped(photo); });
+  dropped_.clear();
+  dropped_count_ = 0;
 }
 
 }  // namespace brelinde

@@ -36,6 +36,8 @@ constexpr const char* kPageTransitions = "Page_Transitions";
 constexpr int kTicksBeforeFirstPicture = 20;
 constexpr int kTicksBetweenPicturesMin = 60;  // plus Random(30): 60 to 89
 constexpr int kTicksBetweenPicturesSpread = 30;
+// How long a built-in picture standing in for the folder's photo stays at least: its transition.
+constexpr int kStandInTicks = 30;
 constexpr int kTimerInterval = 100;  // ms
 constexpr int kMinBrowserClientWidth = 700;
 // A show waits this long at most for a hive that another process holds, per access: a locked
@@ -301,6 +303,7 @@ void TVazuror::Timer1Timer() {
   if (FShowEnded) return;  // the show ended while messages were handled: nothing more to write
   if (FTicksLeft > 0) {
     --FTicksLeft;
+    if (FStandIn && ++FStandInTicks >= kStandInTicks) ShowReadyPhoto();
   } else {
     ShowNextPicture();
   }
@@ -312,20 +315,11 @@ void TVazuror::ShowNextPicture() {
   const int width = std::max(1, Width());
   const int height = std::max(1, Height());
   if (FPhotos) {
-    PhotoSource::Photo photo;
-    switch (FPhotos->Take(photo)) {
-      case PhotoSource::Status::kPreparing:
-        return;  // the count stays out: the next tick looks again
-      case PhotoSource::Status::kReady:
-        FTicksLeft = Random(kTicksBetweenPicturesSpread) + kTicksBetweenPicturesMin;
-        WriteWholeFile(FPictureFile, photo.jpeg);
-        ShowPage(photo.width, photo.height);
-        FPhotos->Prepare(width, height);
-        return;
-      case PhotoSource::Status::kNone:
-        FPhotos->Prepare(width, height);  // looks at the folder again meanwhile
-        break;
-    }
+    if (ShowReadyPhoto()) return;
+    // Still being made (a slow decode, a walk that has found nothing yet): the photo on the screen
+    // stays; nothing of the folder's on it yet, a built-in picture stands in.
+    if (FStandIn && FFolderShown) return;
+    FPhotos->Prepare(width, height);  // where the folder has nothing now, it looks again meanwhile
   }
   ++FSlideIndex;
   if (FSlideIndex >= static_cast<int32_t>(ListBox1.Items.size())) {
@@ -333,11 +327,28 @@ void TVazuror::ShowNextPicture() {
     ShuffleStrings(ListBox1.Items);
   }
   FTicksLeft = Random(kTicksBetweenPicturesSpread) + kTicksBetweenPicturesMin;
+  FFolderShown = false;
+  FStandInTicks = 0;
   Image1.Visible = false;
   const int32_t picture = StrToInt(ListBox1.Items.at(static_cast<size_t>(FSlideIndex)));
   Image1.LoadFromResource(kFirstSlideId + picture);
   Image1.Picture.SaveToFile(FPictureFile);
   ShowPage(Image1.Width, Image1.Height);
+}
+
+// The folder's photo, when it is ready: shown at once. Otherwise FStandIn tells whether a
+// built-in picture is to stand in for it (it is still being made) or not (the folder has none).
+bool TVazuror::ShowReadyPhoto() {
+  PhotoSource::Photo photo;
+  const PhotoSource::Status status = FPhotos->Take(photo);
+  FStandIn = status == PhotoSource::Status::kPreparing;
+  if (status != PhotoSource::Status::kReady) return false;
+  FTicksLeft = Random(kTicksBetweenPicturesSpread) + kTicksBetweenPicturesMin;
+  FFolderShown = true;
+  WriteWholeFile(FPictureFile, photo.jpeg);
+  ShowPage(photo.width, photo.height);
+  FPhotos->Prepare(std::max(1, Width()), std::max(1, Height()));
+  return true;
 }
 
 // The slide page of the picture just written, and the view sent there.

@@ -90,6 +90,7 @@ class TVazuror : public TForm {
   void InstallFilter();
   void PlaceBrowser();
   void ShowNextPicture();
+  bool ShowReadyPhoto();
   void ShowPage(int picture_width, int picture_height);
   void WritePage(const std::string& page);
 
@@ -102,6 +103,13 @@ class TVazuror : public TForm {
   std::unique_ptr<TRecoveryJournal> FJournal;
   // The photos of the user's picture folder; nullptr when the built-in pictures are shown.
   std::unique_ptr<PhotoSource> FPhotos;
+  // A photo of the folder is on the screen: it stays until the next one is ready. Else (the blank
+  // page, a built-in picture) a built-in picture stands in on the picture's tick, never black.
+  bool FFolderShown = false;
+  // A built-in picture stands in while the folder's photo is made, and FStandInTicks counts its
+  // ticks: the photo takes over as soon as it is ready, once the stand-in's transition is done.
+  bool FStandIn = false;
+  int32_t FStandInTicks = 0;
   // The files of earlier activations of this show, deleted with the current pair at the end.
   std::vector<std::string> FEarlierFiles;
 };

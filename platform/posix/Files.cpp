@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 #include "platform/Errors.h"
 
@@ -107,7 +108,51 @@ std::string ReadWholeFile(const std::string& path) {
   return out;
 }
 
-std::string ReadUserFile(const std::string& path) { return ReadWholeFile(path); }
+std::string ReadUserFile(const std::string& path, uint64_t max_bytes) {
+  const auto fail = [&](std::string_view why) {
+    return EInOutError(Format(msg::kFileReadError, {path, why}));
+  };
+  // Without waiting: opening a FIFO for reading would wait for a writer for ever.
+  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+  if (fd.get() < 0) throw fail(std::strerror(errno));
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0) throw fail(std::strerror(errno));
+  // What was opened counts, not what the name was when the folder was listed.
+  if (!S_ISREG(st.st_mode)) throw fail(msg::kNotAPlainFile);
+  const auto too_large = [&](uint64_t size) {
+    return fail(Format(msg::kFileTooLarge, std::to_string(size)));
+  };
+  if (static_cast<uint64_t>(st.st_size) > max_bytes) throw too_large(st.st_size);
+  std::string out;
+  out.reserve(static_cast<size_t>(st.st_size));
+  char buf[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd.get(), buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw fail(std::strerror(errno));
+    }
+    if (n == 0) break;
+    // A file that grows while it is read stops at the limit all the same.
+    if (out.size() + static_cast<size_t>(n) > max_bytes) throw too_large(out.size() + n);
+    out.append(buf, static_cast<size_t>(n));
+  }
+  return out;
+}
+
+bool IsPlainFile(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool FolderReadable(const std::string& path) {
+  DIR* dir = ::opendir(path.c_str());
+  if (!dir) return false;
+  errno = 0;
+  const bool read = ::readdir(dir) != nullptr || errno == 0;
+  ::closedir(dir);
+  return read;
+}
 
 void ReplaceFileAtomically(const std::string& path, std::string_view text) {
   WriteThroughPrivateFile(path, std::as_bytes(std::span(text.data(), text.size())), true);

@@ -8,7 +8,9 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/Errors.h"
 #include "platform/Files.h"
+#include "platform/Log.h"
 #include "platform/PhotoCatalogue.h"
 #include "platform/posix/PosixSystem.h"
 
@@ -74,6 +76,11 @@ Db OpenForWriting(const std::string& path) {
 std::optional<PhotoCatalogue> LoadPhotoCatalogue(const std::string& root) {
   const std::string path = CataloguePath();
   if (path.empty() || !PathExists(path)) return std::nullopt;
+  // SQLite would read a FIFO put at the name, and wait on it for ever.
+  if (!IsPlainFile(path)) {
+    LogLine(Format(msg::kCatalogueNotAFile, path));
+    return std::nullopt;
+  }
   const Db db = Open(path, SQLITE_OPEN_READONLY);
   if (!db) return std::nullopt;
   const Statement select = Prepare(db.get(), "SELECT photos, to_come FROM folders WHERE root = ?1");
@@ -86,6 +93,8 @@ std::optional<PhotoCatalogue> LoadPhotoCatalogue(const std::string& root) {
 bool SavePhotoCatalogue(const std::string& root, const PhotoCatalogue& catalogue) {
   const std::string path = CataloguePath();
   if (path.empty() || !CreateFolders(path.substr(0, path.rfind('/')), nullptr)) return false;
+  // Anything but our file at the name (a FIFO, a device) goes: the catalogue is only a cache.
+  if (PathExists(path) && !IsPlainFile(path) && ::unlink(path.c_str()) != 0) return false;
   const Db db = OpenForWriting(path);
   if (!db) return false;
   const std::string& photos = catalogue.photos;

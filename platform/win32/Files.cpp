@@ -135,15 +135,54 @@ std::string ReadWholeFile(const std::string& path) {
   return out;
 }
 
-std::string ReadUserFile(const std::string& path) {
+std::string ReadUserFile(const std::string& path, uint64_t max_bytes) {
+  const auto fail = [&](std::string_view why) {
+    return EInOutError(Format(msg::kFileReadError, {path, why}));
+  };
   // Shared for every use, deleting too: the user's programs may go on with their file meanwhile.
   Handle file(CreateFileW(WidePath(path).c_str(), GENERIC_READ,
                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                           OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+  if (file.get() == INVALID_HANDLE_VALUE) throw fail(SystemErrorText(GetLastError()));
+  // What was opened counts: a pipe or a device behind the name is not read.
+  if (GetFileType(file.get()) != FILE_TYPE_DISK) throw fail(msg::kNotAPlainFile);
+  LARGE_INTEGER size{};
+  if (!GetFileSizeEx(file.get(), &size)) throw fail(SystemErrorText(GetLastError()));
+  const auto too_large = [&](uint64_t bytes) {
+    return fail(Format(msg::kFileTooLarge, std::to_string(bytes)));
+  };
+  if (static_cast<uint64_t>(size.QuadPart) > max_bytes) throw too_large(size.QuadPart);
   std::string out;
-  if (file.get() == INVALID_HANDLE_VALUE || !ReadToEnd(file.get(), out))
-    throw EInOutError(Format(msg::kFileReadError, {path, SystemErrorText(GetLastError())}));
+  out.reserve(static_cast<size_t>(size.QuadPart));
+  char buf[65536];
+  for (;;) {
+    DWORD n = 0;
+    if (!ReadFile(file.get(), buf, sizeof buf, &n, nullptr))
+      throw fail(SystemErrorText(GetLastError()));
+    if (n == 0) break;
+    // A file that grows while it is read stops at the limit all the same.
+    if (out.size() + n > max_bytes) throw too_large(out.size() + n);
+    out.append(buf, n);
+  }
   return out;
+}
+
+bool IsPlainFile(const std::string& path) {
+  const DWORD attributes = GetFileAttributesW(WidePath(path).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES &&
+         !(attributes &
+           (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE));
+}
+
+bool FolderReadable(const std::string& path) {
+  const std::string prefix = path.empty() || IsSeparator(path.back()) ? path : path + "\\";
+  WIN32_FIND_DATAW entry{};
+  HANDLE find = FindFirstFileExW(WidePath(prefix + "*").c_str(), FindExInfoBasic, &entry,
+                                 FindExSearchNameMatch, nullptr, 0);
+  if (find == INVALID_HANDLE_VALUE)
+    return GetLastError() == ERROR_FILE_NOT_FOUND && FolderIdentity(path).has_value();
+  FindClose(find);
+  return true;
 }
 
 void ReplaceFileAtomically(const std::string& path, std::string_view text) {

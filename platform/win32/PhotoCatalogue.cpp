@@ -69,7 +69,7 @@ std::optional<PhotoCatalogue> LoadPhotoCatalogue(const std::string& root) {
   if (path.empty() || !PathExists(path)) return std::nullopt;
   std::string file;
   try {
-    file = ReadWholeFile(path);
+    file = ReadUserFile(path);
   } catch (const Exception&) {
     return std::nullopt;
   }

@@ -12,11 +12,11 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "pictures/Photo.h"
 #include "platform/AsciiCase.h"
 #include "platform/Errors.h"
-#include "platform/Files.h"
 
 namespace brelinde {
 namespace {
@@ -44,7 +44,7 @@ void Check(heif_error error) {
 
 // HEIC and AVIF: libheif turns the picture by the file's own rotation and mirror (irot, imir)
 // itself, which is the orientation a phone means; its EXIF copy is not applied again.
-DecodedImage DecodeWithLibheif(const std::string& bytes, int fit_width, int fit_height) {
+DecodedImage DecodeWithLibheif(std::string_view bytes, int fit_width, int fit_height) {
   HeifPtr<heif_context> context(heif_context_alloc());
   Check(heif_context_read_from_memory_without_copy(context.get(), bytes.data(), bytes.size(),
                                                    nullptr));
@@ -79,9 +79,10 @@ bool IsHeifName(const std::string& path) {
   return ext == "heic" || ext == "heif" || ext == "hif" || ext == "avif";
 }
 
-DecodedImage DecodeWithQt(const std::string& path, int fit_width, int fit_height) {
-  // Read by our own call: a name is bytes, which a QString path need not carry through.
-  const std::string bytes = ReadWholeFile(path);
+// The bytes were read by the core (a name is bytes, which a QString path need not carry through;
+// and only a regular file within the size limit is read at all).
+DecodedImage DecodeWithQt(std::string_view bytes, const std::string& path, int fit_width,
+                          int fit_height) {
   if (IsHeifName(path)) return DecodeWithLibheif(bytes, fit_width, fit_height);
   QByteArray data = QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()));
   QBuffer buffer(&data);

@@ -87,18 +87,16 @@ int Orientation(IWICBitmapFrameDecode* frame) {
 
 }  // namespace
 
-DecodedImage DecodeWithWic(const std::string& path, int fit_width, int fit_height) {
+DecodedImage DecodeWithWic(std::string_view bytes, const std::string&, int fit_width,
+                           int fit_height) {
   thread_local ThreadWic wic;
   IWICImagingFactory* factory = wic.Factory();
-  // The user's file, only read and shared with every other use; its name through the wide call.
+  // The file's bytes as the core read them (a regular file, within the size limit, shared with
+  // every other use of it), in a stream of their own.
   ComPtr<IStream> stream;
-  const HRESULT opened =
-      SHCreateStreamOnFileEx(WidePath(path).c_str(), STGM_READ | STGM_SHARE_DENY_NONE,
-                             FILE_ATTRIBUTE_NORMAL, FALSE, nullptr, &stream);
-  if (FAILED(opened)) {
-    throw EInOutError(Format(msg::kFileReadError,
-                             {path, SystemErrorText(static_cast<DWORD>(HRESULT_CODE(opened)))}));
-  }
+  stream.Attach(SHCreateMemStream(reinterpret_cast<const BYTE*>(bytes.data()),
+                                  static_cast<UINT>(bytes.size())));
+  if (!stream) Check(E_OUTOFMEMORY);
   ComPtr<IWICBitmapDecoder> decoder;
   Check(factory->CreateDecoderFromStream(stream.Get(), nullptr, WICDecodeMetadataCacheOnDemand,
                                          &decoder));

@@ -5,16 +5,18 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "pictures/JpegDecode.h"
 
 namespace brelinde {
 
-// The photo at path (UTF-8), upright, fitted into fit_width x fit_height (never enlarged), BGRX32.
-// Throws EInOutError naming why: no codec for the format (or a file no codec knows), the system's
-// error otherwise; EJPEG (kPhotoTooLarge) for a picture past the budget. Runs on any thread: it
-// joins the thread to COM itself.
-DecodedImage DecodeWithWic(const std::string& path, int fit_width, int fit_height);
+// The photo of the file's bytes (path names it), upright, fitted into fit_width x fit_height
+// (never enlarged), BGRX32. Throws EInOutError naming why: no codec for the format (or a file no
+// codec knows), the system's error otherwise; EJPEG (kPhotoTooLarge) for a picture past the
+// budget. Runs on any thread: it joins the thread to COM itself.
+DecodedImage DecodeWithWic(std::string_view bytes, const std::string& path, int fit_width,
+                           int fit_height);
 
 // Hands DecodeWithWic to the core (SetPhotoDecoder).
 void InstallPhotoDecoder();

@@ -221,8 +221,8 @@ TEST(PhotoTest, ADecodeOverTheBudgetIsNotAttempted) {
 TEST(PhotoTest, TheShellsDecoderServesTheOtherFormats) {
   TempFolder dir;
   std::string asked;
-  SetPhotoDecoder([&](const std::string& path, int w, int h) {
-    asked = path + " " + std::to_string(w) + "x" + std::to_string(h);
+  SetPhotoDecoder([&](std::string_view bytes, const std::string& path, int w, int h) {
+    asked = std::string(bytes) + " " + path + " " + std::to_string(w) + "x" + std::to_string(h);
     DecodedImage image;
     image.width = 40, image.height = 20, image.stride = 160;
     image.pixels.assign(size_t{160} * 20, 0xFF);
@@ -231,7 +231,7 @@ TEST(PhotoTest, TheShellsDecoderServesTheOtherFormats) {
   const std::string path = dir.Write("p.webp", "RIFF");
   const DecodedImage image = DecodePhoto(path, 20, 20);
   SetPhotoDecoder(nullptr);
-  EXPECT_EQ(asked, path + " 20x20");
+  EXPECT_EQ(asked, "RIFF " + path + " 20x20");
   EXPECT_EQ(image.width, 20);
   EXPECT_EQ(image.height, 10);
 }

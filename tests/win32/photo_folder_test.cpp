@@ -36,6 +36,11 @@
 namespace brelinde {
 namespace {
 
+// WIC's decode of a file as the core hands it over: read first, then its bytes.
+DecodedImage Wic(const std::string& path, int fit_width, int fit_height) {
+  return DecodeWithWic(ReadUserFile(path), path, fit_width, fit_height);
+}
+
 namespace fs = std::filesystem;
 using Microsoft::WRL::ComPtr;
 using test_support::ScopedEnv;
@@ -415,7 +420,7 @@ TEST_F(Win32WicTest, TiffTurnedUprightByItsOrientation) {
     SCOPED_TRACE(n);
     const std::string path = dir_.Path() + "\\снимок " + std::to_string(n) + ".tif";
     Put(path, Tiff(OrientImage(upright, Inverse(n)), n));
-    const DecodedImage image = DecodeWithWic(path, 1000, 1000);
+    const DecodedImage image = Wic(path, 1000, 1000);
     EXPECT_EQ(image.width, 64);
     EXPECT_EQ(image.height, 32);
     EXPECT_EQ(Corners(image), "rgbw");
@@ -440,7 +445,7 @@ TEST_F(Win32WicTest, FormatsScaledOnDecodeToTheBox) {
     }
     try {
       // A box of the screen's shape: the picture fitted, aspect kept.
-      const DecodedImage image = DecodeWithWic(path, 100, 100);
+      const DecodedImage image = Wic(path, 100, 100);
       EXPECT_EQ(image.width, 100);
       EXPECT_EQ(image.height, 50);
       EXPECT_EQ(Corners(image), "rgbw");
@@ -457,7 +462,7 @@ TEST_F(Win32WicTest, FormatsScaledOnDecodeToTheBox) {
   // A turned TIFF fitted by its upright shape: 200 x 400 stored, 400 x 200 upright.
   const std::string turned = dir_.Path() + "\\turned.tif";
   Put(turned, Tiff(OrientImage(upright, 8), 6));
-  const DecodedImage image = DecodeWithWic(turned, 100, 100);
+  const DecodedImage image = Wic(turned, 100, 100);
   EXPECT_EQ(image.width, 100);
   EXPECT_EQ(image.height, 50);
   EXPECT_EQ(Corners(image), "rgbw");
@@ -486,14 +491,14 @@ TEST_F(Win32WicTest, WhatCannotBeDecodedIsNamed) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     try {
-      DecodeWithWic(dir_.Path() + "\\" + c.name, 100, 100);
+      Wic(dir_.Path() + "\\" + c.name, 100, 100);
       ADD_FAILURE() << "decoded";
     } catch (const Exception& e) {
       EXPECT_EQ(e.what(), c.error);
     }
   }
   try {
-    DecodeWithWic(dir_.Path() + "\\fehlt.png", 100, 100);
+    Wic(dir_.Path() + "\\fehlt.png", 100, 100);
     ADD_FAILURE() << "decoded";
   } catch (const EInOutError& e) {
     EXPECT_NE(std::string(e.what()).find("fehlt.png"), std::string::npos) << e.what();
