@@ -51,4 +51,25 @@ inline std::string EncodeJpeg(const uint8_t* rgb, int width, int height, size_t 
   return out;
 }
 
+// A flat grey progressive JPEG whose last scan is repeated until the file has scans scans in all:
+// libjpeg decodes every one (it only warns that the progression is bogus), each a pass over all of
+// the picture's coefficients, while the file stays small. Rows are one row read again (stride 0).
+inline std::string ManyScansJpeg(int width, int height, int scans) {
+  const std::string row(static_cast<size_t>(width) * 3, '\x80');
+  JpegOptions options;
+  options.progressive = options.grey = true;
+  const std::string plain = EncodeJpeg(reinterpret_cast<const uint8_t*>(row.data()), width,
+                                       height, 0, options);
+  // In entropy-coded data every 0xFF is followed by 0x00: FF DA is only ever a scan's start.
+  const std::string sos = "\xFF\xDA";
+  const size_t last = plain.rfind(sos);
+  const size_t end = plain.size() - 2;  // the EOI marker
+  int have = 0;
+  for (size_t at = plain.find(sos); at != std::string::npos; at = plain.find(sos, at + 2)) ++have;
+  std::string out = plain.substr(0, end);
+  out.reserve(out.size() + static_cast<size_t>(scans - have) * (end - last) + 2);
+  for (int i = have; i < scans; ++i) out.append(plain, last, end - last);
+  return out + "\xFF\xD9";
+}
+
 }  // namespace brelinde::test_support
