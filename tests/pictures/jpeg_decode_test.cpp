@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -301,6 +304,79 @@ TEST(DecodeJpeg, AnOutputBeyondTheLimitIsRefusedBeforeItsMemoryIsTaken) {
       JpegErrorOf([&] { DecodeJpeg(huge, PixelFormat::BGRX32, 2048, 2048); });
   EXPECT_NE(scaled, "");
   EXPECT_NE(scaled, JpegError(JERR_IMAGE_TOO_BIG));
+}
+
+// A progressive file of thousands of scans costs a pass over the picture for each: past the limit
+// it is refused, and a decode stops at its deadline or when the show ends.
+TEST(DecodeJpeg, ScansPastTheLimitAndAnOutrunBudgetStopTheDecode) {
+  const std::string most = test_support::ManyScansJpeg(64, 48, kMaxJpegScans);
+  const std::string more = test_support::ManyScansJpeg(64, 48, kMaxJpegScans + 1);
+  EXPECT_EQ(DecodeJpeg(Bytes(most), PixelFormat::BGRX32).width, 64);
+  EXPECT_EQ(JpegErrorOf([&] { DecodeJpeg(Bytes(more), PixelFormat::BGRX32); }),
+            "mehr als 100 Durchgänge");
+  std::atomic<bool> stop{true};
+  DecodeBudget stopped;
+  stopped.stop = &stop;
+  DecodeBudget late;
+  late.deadline = std::chrono::steady_clock::now() - std::chrono::seconds(1);
+  for (const DecodeBudget& budget : {stopped, late}) {
+    EXPECT_EQ(JpegErrorOf([&] { DecodeJpeg(Bytes(most), PixelFormat::BGRX32, 0, 0, budget); }),
+              "das Lesen dauert zu lange");
+  }
+}
+
+// A red picture stored as print inks: plain, as Adobe's files hold them (inverted), and as YCCK.
+std::string CmykJpeg(J_COLOR_SPACE stored, bool adobe) {
+  jpeg_compress_struct c{};
+  jpeg_error_mgr err{};
+  c.err = jpeg_std_error(&err);
+  jpeg_create_compress(&c);
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&c, &buffer, &size);
+  c.image_width = 16, c.image_height = 16;
+  c.input_components = 4;
+  c.in_color_space = JCS_CMYK;
+  jpeg_set_defaults(&c);
+  jpeg_set_colorspace(&c, stored);
+  c.write_Adobe_marker = adobe ? TRUE : FALSE;
+  jpeg_start_compress(&c, TRUE);
+  // Red: no cyan, full magenta and yellow, no black.
+  std::vector<uint8_t> row;
+  for (int x = 0; x < 16; ++x) {
+    for (const uint8_t ink : {0, 255, 255, 0}) row.push_back(adobe ? 255 - ink : ink);
+  }
+  while (c.next_scanline < c.image_height) {
+    JSAMPROW p = row.data();
+    jpeg_write_scanlines(&c, &p, 1);
+  }
+  jpeg_finish_compress(&c);
+  jpeg_destroy_compress(&c);
+  std::string out(reinterpret_cast<const char*>(buffer), size);
+  std::free(buffer);
+  return out;
+}
+
+TEST(DecodeJpeg, PrintInksComeOutAsTheirColours) {
+  const struct {
+    const char* name;
+    J_COLOR_SPACE stored;
+    bool adobe;
+  } cases[] = {{"CMYK", JCS_CMYK, false}, {"Adobe CMYK", JCS_CMYK, true}, {"YCCK", JCS_YCCK, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string jpeg = CmykJpeg(c.stored, c.adobe);
+    const DecodedImage bgrx = DecodeJpeg(Bytes(jpeg), PixelFormat::BGRX32);
+    ASSERT_EQ(bgrx.width, 16);
+    EXPECT_NEAR(bgrx.pixels[2], 255, 6);  // red
+    EXPECT_NEAR(bgrx.pixels[1], 0, 6);
+    EXPECT_NEAR(bgrx.pixels[0], 0, 6);
+    EXPECT_EQ(bgrx.pixels[3], 0xFF);
+    const DecodedImage rgb = DecodeJpeg(Bytes(jpeg), PixelFormat::RGB24);
+    EXPECT_NEAR(rgb.pixels[0], 255, 6);
+    EXPECT_NEAR(rgb.pixels[1], 0, 6);
+    EXPECT_NEAR(rgb.pixels[2], 0, 6);
+  }
 }
 
 }  // namespace

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string_view>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "pictures/ExifOrientation.h"
+#include "pictures/TruncatedPicture.h"
 #include "platform/Errors.h"
 #include "tests/support/JpegEncode.h"
 #include "tests/support/TestFolders.h"
@@ -277,6 +279,56 @@ TEST(PhotoTest, EncodedPhotoDecodesToTheSamePicture) {
   EXPECT_EQ(again.width, kW);
   EXPECT_EQ(ColourAt(again, 4, 4), 'r');
   EXPECT_EQ(ColourAt(again, kW - 5, 4), 'g');
+}
+
+// GIF and BMP readers draw what they got of a file cut short; such a file is refused before any
+// decoder sees it. Every cut of a small whole file counts, up to its last needed byte.
+TEST(PhotoTest, GifAndBmpCutShortAreRefused) {
+  using namespace std::string_literals;
+  // 2 x 1 pixels, two colours, a graphic control extension before the picture.
+  const std::string gif = "GIF89a\x02\0\x01\0\x80\0\0"s + "\xFF\0\0\0\0\xFF"s +
+                          "\x21\xF9\x04\0\0\0\0\0"s + "\x2C\0\0\0\0\x02\0\x01\0\0"s +
+                          "\x02\x02\x44\x01\0"s + "\x3B"s;
+  // 2 x 2 pixels of 24 bits, rows padded to 8 bytes.
+  const std::string bmp_head = "BM\x46\0\0\0\0\0\0\0\x36\0\0\0"s + "\x28\0\0\0"s +
+                               "\x02\0\0\0\x02\0\0\0\x01\0\x18\0"s + std::string(24, '\0');
+  const std::string bmp = bmp_head + std::string(16, '\x7F');
+  // The same as 8-bit RLE with a palette of two: two runs, the rows' ends, the bitmap's end.
+  std::string rle_head = bmp_head;
+  rle_head[10] = '\x3E', rle_head[28] = '\x08', rle_head[30] = '\x01', rle_head[46] = '\x02';
+  const std::string rle = rle_head + std::string(8, '\x40') + "\x02\x01\0\0\x02\0\0\x01"s;
+  const struct {
+    const char* name;
+    std::string whole;
+    size_t needed;  // bytes a cut may not reach into
+  } cases[] = {{"gif", gif, gif.size() - 1},  // the trailer is not needed
+               {"bmp", bmp, bmp.size()},
+               {"rle", rle, rle.size()}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_FALSE(IsTruncatedPicture(c.whole));
+    // From its signature on: shorter, it is no GIF or BMP to any reader.
+    for (size_t cut = 4; cut < c.needed; ++cut) {
+      EXPECT_TRUE(IsTruncatedPicture(c.whole.substr(0, cut))) << "cut at " << cut;
+    }
+  }
+  EXPECT_FALSE(IsTruncatedPicture("\x89PNG\r\n"));  // the other formats' readers see to theirs
+  // Refused before the decoder, which would have drawn it.
+  TempFolder dir;
+  SetPhotoDecoder([](std::string_view, const std::string&, int, int) {
+    DecodedImage image;
+    image.width = image.height = 2, image.stride = 8;
+    image.pixels.assign(16, 0xFF);
+    return image;
+  });
+  EXPECT_EQ(DecodePhoto(dir.Write("whole.gif", gif), 10, 10).width, 2);
+  try {
+    DecodePhoto(dir.Write("cut.gif", gif.substr(0, 30)), 10, 10);
+    ADD_FAILURE() << "decoded";
+  } catch (const Exception& e) {
+    EXPECT_EQ(std::string(e.what()), "das Bild ist unvollständig");
+  }
+  SetPhotoDecoder(nullptr);
 }
 
 }  // namespace

@@ -1,15 +1,23 @@
 #include "show/PhotoSource.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <future>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "pictures/JpegDecode.h"
+#include "pictures/Photo.h"
+#include "platform/AbandonedWork.h"
+#include "platform/Errors.h"
 #include "platform/PhotoCatalogue.h"
 #include "show/PathList.h"
 #include "tests/support/JpegEncode.h"
@@ -143,6 +151,83 @@ TEST_F(PhotoSourceTest, TheNextShowGoesOnWithThePhotosNotYetReached) {
   EXPECT_EQ(rest.size(), 4u);
 }
 
+// A decode that never comes back (a read on a hung mount, a decoder that cannot be stopped) does
+// not hold up the show's end: the source is left to it, and the process told so.
+TEST_F(PhotoSourceTest, TheEndDoesNotWaitForAPhotoThatNeverComes) {
+  TempFolder dir;
+  dir.Write("hangs.png", "\x89PNG");
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  std::atomic<bool> decoding{false};
+  SetPhotoDecoder([&, released](std::string_view, const std::string&, int, int) -> DecodedImage {
+    decoding = true;
+    released.wait();
+    throw EInOutError("released");
+  });
+  {
+    PhotoSource source(dir.Path());
+    source.Prepare(100, 100);
+    for (int i = 0; i < 500 && !decoding; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(decoding);
+  }
+  // The source has gone while its decode still waits.
+  EXPECT_TRUE(WorkAbandoned());
+  release.set_value();
+  SetPhotoDecoder(nullptr);
+}
+
+// A folder of thousands of files that are no photos: a line for each of the first ones, then one
+// that says the rest go untold.
+TEST_F(PhotoSourceTest, ThePhotoLinesOfAShowAreBounded) {
+  TempFolder dir;
+  for (int i = 0; i < 250; ++i) dir.Write("empty" + std::to_string(i) + ".jpg", "");
+  dir.Write("good.jpg", GreyJpeg(8, 8, 100));
+  testing::internal::CaptureStderr();
+  {
+    PhotoSource source(dir.Path());
+    PhotoSource::Photo photo;
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(Next(source, photo), Status::kReady);
+  }
+  const std::string said = testing::internal::GetCapturedStderr();
+  size_t photo_lines = 0, rest = 0;
+  for (size_t at = said.find("wird nicht angezeigt"); at != std::string::npos;
+       at = said.find("wird nicht angezeigt", at + 1)) {
+    ++photo_lines;
+  }
+  for (size_t at = said.find(msg::kMorePicturesNotShown); at != std::string::npos;
+       at = said.find(msg::kMorePicturesNotShown, at + 1)) {
+    ++rest;
+  }
+  EXPECT_EQ(photo_lines, 200u);
+  EXPECT_EQ(rest, 1u);
+}
+
+// Photos added while a show runs join it, and one removed goes: the folder is walked again.
+TEST_F(PhotoSourceTest, APhotoAddedDuringTheShowJoinsIt) {
+  TempFolder dir;
+  dir.Write("a.jpg", GreyJpeg(8, 8, 40));
+  dir.Write("b.jpg", GreyJpeg(8, 8, 120));
+  PhotoSource source(dir.Path());
+  PhotoSource::Photo photo;
+  ASSERT_EQ(Next(source, photo), Status::kReady);
+  std::filesystem::remove(dir.File("a.jpg"));
+  dir.Write("c.jpg", GreyJpeg(8, 8, 200));
+  bool joined = false;
+  // The walk comes again some ten seconds after the last one.
+  for (int i = 0; i < 400 && !joined; ++i) {
+    ASSERT_EQ(Next(source, photo), Status::kReady);
+    joined = LevelOf(photo) > 160;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ASSERT_TRUE(joined);
+  for (int i = 0; i < 4; ++i) {
+    ASSERT_EQ(Next(source, photo), Status::kReady);
+    EXPECT_GT(LevelOf(photo), 80) << "the removed photo came again";
+  }
+}
+
 // The paths as the catalogue stores them, and as the walk adds them; a block whose last name
 // lost its NUL still gives every name.
 TEST(PathListTest, NamesFromTheStoredBlockAndFromTheWalk) {
@@ -159,20 +244,30 @@ TEST(PathListTest, NamesFromTheStoredBlockAndFromTheWalk) {
 }
 
 #ifndef _WIN32
-// The SQLite file's own damage (the Windows file's: tests/win32/photo_folder_test.cpp).
+// The SQLite file's own damage (the Windows file's: tests/win32/photo_folder_test.cpp); a FIFO at
+// its name would be read for ever.
 TEST_F(PhotoSourceTest, ADamagedCatalogueIsMadeAnew) {
   TempFolder dir;
   dir.Write("a.jpg", GreyJpeg(8, 8, 100));
   std::filesystem::create_directory(cache_.File("brelinde"));
-  cache_.Write("brelinde/folders.db", std::string(5000, 'x'));
-  {
-    PhotoSource source(dir.Path());
-    PhotoSource::Photo photo;
-    ASSERT_EQ(Next(source, photo), Status::kReady);
+  const std::string file = cache_.File("brelinde/folders.db");
+  for (const bool fifo : {false, true}) {
+    SCOPED_TRACE(fifo ? "fifo" : "damaged");
+    std::filesystem::remove(file);
+    if (fifo) {
+      ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+    } else {
+      cache_.Write("brelinde/folders.db", std::string(5000, 'x'));
+    }
+    {
+      PhotoSource source(dir.Path());
+      PhotoSource::Photo photo;
+      ASSERT_EQ(Next(source, photo), Status::kReady);
+    }
+    const auto stored = LoadPhotoCatalogue(dir.Path());
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_EQ(stored->photos, dir.File("a.jpg") + '\0');
   }
-  const auto stored = LoadPhotoCatalogue(dir.Path());
-  ASSERT_TRUE(stored.has_value());
-  EXPECT_EQ(stored->photos, dir.File("a.jpg") + '\0');
 }
 #endif
 

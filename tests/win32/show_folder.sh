@@ -5,14 +5,20 @@
 # and a link back to the folder; each of those is skipped with one line in the log and no box, the
 # show ends clean and the user's files are byte for byte as before; the last folder is named in
 # Cyrillic and CJK and stored in the registry. Then a folder that goes in the middle of a show (the
-# built-in pictures stand in, said once in the log).
-#   show_folder.sh SCR SLIDES_DIR   (in the Wine prefix and on the display of the test run)
-SCR=$1 SLIDES=$2
+# built-in pictures stand in, said once in the log). Last, photos that would hold the show up: a
+# JPEG of 10,000 scans (a picture on the screen all the same, a key still ends the show at once)
+# and a photo another program holds open without sharing (skipped with one line).
+#   show_folder.sh SCR SLIDES_DIR MANY_SCANS LOCK_FILE
+#   (in the Wine prefix and on the display of the test run; the last two are the test tools that
+#   write the JPEG and hold the file)
+SCR=$1 SLIDES=$2 MANY_SCANS=$3 LOCK_FILE=$4
 . "$(dirname "$0")/wine_show_lib.sh"
 # Wine converts names and the environment by the locale: UTF-8 for the non-ASCII folder.
 export LC_ALL=C.UTF-8
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/brelinde-folder-XXXXXX")
-trap '[ -n "$SHOW_PID" ] && kill -9 "$SHOW_PID" 2>/dev/null; rm -rf "$WORK" "$PICS"' EXIT
+LOCK_PID=
+trap '[ -n "$SHOW_PID" ] && kill -9 "$SHOW_PID" 2>/dev/null
+  [ -n "$LOCK_PID" ] && kill -9 "$LOCK_PID" 2>/dev/null; rm -rf "$WORK" "$PICS"' EXIT
 SETTINGS='HKCU\Software\Kaltvor\Kaltvor - Brelinde'
 PICS=$(winepath -u 'C:\brelinde-bilder' 2>/dev/null)
 LOG=$STATE_DIR/Brelinde.log
@@ -159,6 +165,106 @@ done
 grep -qE '^[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9:]{8} \[[0-9]+\] Bild ' "$LOG" ||
   fail "log lines without their time: $(head -n1 "$LOG")"
 echo "ok: HEIC, WebP and AVIF skipped, each with one line in the log"
+
+# ---- Photos that would hold the show up ------------------------------------------------------
+ms_since() { echo $(((${EPOCHREALTIME/./} - ${1/./}) / 1000)); }  # ms_since EPOCHREALTIME_THEN
+# The key ends the show: the process gone within 1 s, and 500 ms more for Wine's own part (the key
+# through the X server into Wine's message queue, the process's exit through wineserver), which
+# took 50 to 150 ms here when the show had nothing to wait for.
+END_MS=1500
+key_ends() {  # key_ends WHAT
+  local at=$EPOCHREALTIME ms
+  xdotool key a
+  while kill -0 "$SHOW_PID" 2>/dev/null && [ "$(ms_since "$at")" -lt 10000 ]; do sleep 0.01; done
+  ms=$(ms_since "$at")
+  if kill -0 "$SHOW_PID" 2>/dev/null; then
+    fail "$1: the show still runs 10 s after the key"
+    kill -9 "$SHOW_PID"
+  fi
+  wait "$SHOW_PID"
+  CODE=$? SHOW_PID=
+  [ "$ms" -le $END_MS ] && echo "ok: $1: the key ended the show in $ms ms" ||
+    fail "$1: the key ended the show only after $ms ms"
+  [ "$CODE" = 0 ] || fail "$1: exit code $CODE; log: $(cat "$LOG" 2>/dev/null)"
+  temp_empty || fail "$1: left in %TEMP%: $(ls "$TEMP_DIR")"
+}
+stand_in_or_photo() { shows_slide && { is_builtin || picture_upright; }; }
+said() { [ "$(logged "$1")" -ge 1 ]; }  # said TEXT: a line of the log holds TEXT
+
+# A progressive JPEG of 8000 x 8000 and 10,000 scans (a minute of libjpeg's time, were it all
+# decoded) beside the marked photo. Whatever the worker is at, a picture (a built-in one while the
+# worker is busy, or the photo) is on the screen by 3 s of the show's start and the key ends the
+# show at once; the JPEG is refused with one line. The key comes at the first picture (the worker
+# likely inside that JPEG: the round has two photos) and again, in a show of its own folder (no
+# catalogue that knows the JPEG), after the refusal.
+scans="$PICS/scans.jpg"
+wine "$MANY_SCANS" "$(winepath -w "$scans" 2>/dev/null)" 8000 8000 10000 >/dev/null 2>&1
+[ "$(LC_ALL=C grep -aoP '\xff\xda' "$scans" 2>/dev/null | wc -l)" -ge 10000 ] ||
+  fail "many scans: no JPEG of 10,000 scans made"
+for when in "first picture" refused; do
+  folder="$PICS/scans ${when// /-}"
+  mkdir -p "$folder"
+  cp "$scans" "$folder/many_scans.jpg"
+  cp "$WORK/orientation1.jpg" "$folder/"
+  line="\\many_scans.jpg\" wird nicht angezeigt: mehr als 100 Durchgänge"
+  begun=$EPOCHREALTIME
+  start "$(winepath -w "$folder" 2>/dev/null)"
+  if ! wait_until 20 stand_in_or_photo; then
+    fail "many scans ($when): no picture; log: $(cat "$LOG" 2>/dev/null)"
+    kill -9 "$SHOW_PID"
+    continue
+  fi
+  ms=$(ms_since "$begun")
+  [ "$ms" -le 3000 ] && echo "ok: many scans ($when): a picture after $ms ms" ||
+    fail "many scans ($when): the first picture only after $ms ms"
+  no_box "many scans ($when)"
+  if [ "$when" = refused ]; then
+    wait_until 30 said "$line" || fail "many scans: not refused; log: $(cat "$LOG" 2>/dev/null)"
+  fi
+  key_ends "many scans ($when)"
+  n=$(logged "$line")
+  [ "$n" -le 1 ] || fail "many scans ($when): refused in $n lines"
+done
+rm -f "$scans"
+
+# A photo another program holds open without sharing, beside the marked photo: the photo comes,
+# the held one (yellow, were it ever shown) is skipped with one line naming it, no box; two slides
+# later (the round of two drew it again) still that one line, and the show ends clean.
+folder="$PICS/held"
+mkdir -p "$folder"
+cp "$WORK/orientation1.jpg" "$folder/"
+cp "$WORK/wrong.jpg" "$folder/held.jpg"
+mkfifo "$WORK/hold"
+wine "$LOCK_FILE" "$(winepath -w "$folder/held.jpg" 2>/dev/null)" <"$WORK/hold" >"$WORK/held.out" 2>&1 &
+LOCK_PID=$!
+# Its stdin: the tool keeps the file until this closes.
+exec 4>"$WORK/hold"
+line="\\held.jpg\" wird nicht angezeigt: "
+if ! wait_until 20 grep -q '^locked' "$WORK/held.out"; then
+  fail "held: the file was not locked: $(cat "$WORK/held.out")"
+else
+  # Not the tool's stdin: the show and what Wine starts for it would keep it open.
+  start "$(winepath -w "$folder" 2>/dev/null)" 4>&-
+  wait_until 20 shows_slide || fail "held: no slide page; log: $(cat "$LOG" 2>/dev/null)"
+  is_builtin && fail "held: a built-in picture came instead; log: $(cat "$LOG" 2>/dev/null)"
+  check_upright "held"
+  wait_until 20 said "$line" ||
+    fail "held: not skipped with a line; log: $(cat "$LOG" 2>/dev/null)"
+  no_box "held"
+  for _ in 1 2; do
+    slide_seen
+    wait_until 12 next_slide || fail "held: no next slide"
+  done
+  check_upright "held: two slides on"
+  no_box "held: two slides on"
+  end_show "held"
+  [ "$(logged "$line")" = 1 ] || fail "held: not said once: $(cat "$LOG" 2>/dev/null)"
+  echo "ok: a photo held by another program skipped with one line: $(grep -F "$line" "$LOG" | tr -d '\r')"
+fi
+exec 4>&-
+wait_until 10 bash -c "! kill -0 $LOCK_PID 2>/dev/null" || kill -9 "$LOCK_PID"
+wait "$LOCK_PID"
+LOCK_PID=
 
 [ $FAIL = 0 ] && echo "picture folder show under Wine: all passed in $SECONDS s"
 exit $FAIL
