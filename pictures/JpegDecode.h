@@ -45,9 +45,10 @@ struct DecodeBudget {
   const std::atomic<bool>* stop = nullptr;
 };
 
-// The most scans a progressive file may have. Encoders write about ten; a file of thousands costs
-// a full pass over the picture's coefficients for each, minutes of work for one photo.
-inline constexpr int kMaxJpegScans = 100;
+// The most scans a progressive file may have. Encoders write about ten (libjpeg's own scripts 6
+// and 10, a custom script one per band and bit at most a few dozen); each costs a pass over all of
+// the picture's coefficients, some 30 ms at 8000 x 8000, so a file of thousands would take minutes.
+inline constexpr int kMaxJpegScans = 64;
 
 // The whole picture decoded to format at the scale above. Output larger than kMaxDecodedPixels is
 // refused with JERR_IMAGE_TOO_BIG before any pixel memory is taken; a file of more than

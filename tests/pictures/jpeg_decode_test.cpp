@@ -313,7 +313,7 @@ TEST(DecodeJpeg, ScansPastTheLimitAndAnOutrunBudgetStopTheDecode) {
   const std::string more = test_support::ManyScansJpeg(64, 48, kMaxJpegScans + 1);
   EXPECT_EQ(DecodeJpeg(Bytes(most), PixelFormat::BGRX32).width, 64);
   EXPECT_EQ(JpegErrorOf([&] { DecodeJpeg(Bytes(more), PixelFormat::BGRX32); }),
-            "mehr als 100 Durchgänge");
+            "mehr als 64 Durchgänge");
   std::atomic<bool> stop{true};
   DecodeBudget stopped;
   stopped.stop = &stop;

@@ -21,6 +21,9 @@
 #include "platform/PhotoCatalogue.h"
 #include "show/PathList.h"
 #include "tests/support/JpegEncode.h"
+#ifndef _WIN32
+#include "tests/support/PlainUser.h"
+#endif
 #include "tests/support/TestFolders.h"
 
 namespace brelinde {
@@ -246,6 +249,38 @@ TEST(PathListTest, NamesFromTheStoredBlockAndFromTheWalk) {
 #ifndef _WIN32
 // The SQLite file's own damage (the Windows file's: tests/win32/photo_folder_test.cpp); a FIFO at
 // its name would be read for ever.
+// A folder the user may not read (mode 000): said once, not again at every picture, and not walked
+// again until it can be read.
+TEST_F(PhotoSourceTest, AFolderNobodyMayReadIsSaidOnce) {
+  TempFolder dir;
+  const std::string folder = dir.File("locked");
+  std::filesystem::create_directory(folder);
+  WriteWholeFile(folder + "/a.jpg", GreyJpeg(8, 8, 100));
+  ::chmod(folder.c_str(), 0);
+  const test_support::PlainUserRun run = test_support::AsPlainUser(
+      [&] {
+        testing::internal::CaptureStderr();
+        std::string statuses;
+        {
+          PhotoSource source(folder);
+          PhotoSource::Photo photo;
+          for (int i = 0; i < 5; ++i) statuses += Next(source, photo) == Status::kNone ? 'n' : '?';
+        }
+        return statuses + "\n" + testing::internal::GetCapturedStderr();
+      },
+      {dir.Path()});
+  ::chmod(folder.c_str(), 0700);
+  if (!run.ran) GTEST_SKIP() << run.output;
+  EXPECT_EQ(run.output.substr(0, 5), "nnnnn") << run.output;
+  size_t unreadable = 0;
+  for (size_t at = run.output.find("ist nicht lesbar"); at != std::string::npos;
+       at = run.output.find("ist nicht lesbar", at + 1)) {
+    ++unreadable;
+  }
+  EXPECT_EQ(unreadable, 1u) << run.output;
+  EXPECT_EQ(run.output.find("wieder da"), std::string::npos) << run.output;
+}
+
 TEST_F(PhotoSourceTest, ADamagedCatalogueIsMadeAnew) {
   TempFolder dir;
   dir.Write("a.jpg", GreyJpeg(8, 8, 100));
