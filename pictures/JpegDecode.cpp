@@ -202,9 +202,7 @@ DecodedImage DecodeJpeg(std::span<const std::byte> data, PixelFormat format, int
   d.ReadHeader(data);
   jpeg_decompress_struct& c = d.cinfo();
   const bool cmyk = c.jpeg_color_space == JCS_CMYK || c.jpeg_color_space == JCS_YCCK;
-  c.out_color_space = cmyk                            ? JCS_CMYK
-                      : format == PixelFormat::RGB24 ? JCS_RGB
-                                                      : JCS_EXT_BGRX;
+  c.out_color_space = cmyk ? JCS_CMYK : format == PixelFormat::RGB24 ? JCS_RGB : JCS_EXT_BGRX;
   c.scale_num = static_cast<unsigned>(DctScaleEighths(
       static_cast<int>(c.image_width), static_cast<int>(c.image_height), min_width, min_height));
   c.scale_denom = 8;

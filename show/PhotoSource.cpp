@@ -325,8 +325,7 @@ class PhotoSource::Shared {
         const bool gone = gone_;
         const bool there = FolderReadableNow(lock);
         if (stop_) break;
-        const bool retry =
-            gone ? there : there && Clock::now() - walk_ended_ > kEmptyFolderRetry;
+        const bool retry = gone ? there : there && Clock::now() - walk_ended_ > kEmptyFolderRetry;
         if (!retry) {
           request_.reset();
           continue;

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <string_view>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "pictures/ExifOrientation.h"
@@ -300,7 +300,7 @@ TEST(PhotoTest, GifAndBmpCutShortAreRefused) {
   const struct {
     const char* name;
     std::string whole;
-    size_t needed;  // bytes a cut may not reach into
+    size_t needed;                            // bytes a cut may not reach into
   } cases[] = {{"gif", gif, gif.size() - 1},  // the trailer is not needed
                {"bmp", bmp, bmp.size()},
                {"rle", rle, rle.size()}};

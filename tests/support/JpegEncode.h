@@ -58,8 +58,8 @@ inline std::string ManyScansJpeg(int width, int height, int scans) {
   const std::string row(static_cast<size_t>(width) * 3, '\x80');
   JpegOptions options;
   options.progressive = options.grey = true;
-  const std::string plain = EncodeJpeg(reinterpret_cast<const uint8_t*>(row.data()), width,
-                                       height, 0, options);
+  const std::string plain =
+      EncodeJpeg(reinterpret_cast<const uint8_t*>(row.data()), width, height, 0, options);
   // In entropy-coded data every 0xFF is followed by 0x00: FF DA is only ever a scan's start.
   const std::string sos = "\xFF\xDA";
   const size_t last = plain.rfind(sos);
