@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 
 #include <deque>
 #include <filesystem>
@@ -12,9 +14,12 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
+#include <thread>
 #include <vector>
 
 #include "config/SettingsStore.h"
+#include "pictures/Photo.h"
 #include "pictures/Resources.h"
 #include "platform/Errors.h"
 #include "platform/Files.h"
@@ -110,6 +115,7 @@ class FakeBrowser : public TWebBrowserView {
   bool visible = true;
 
   std::function<void()> on_next_navigate;  // runs once, at the start of the next navigation
+  bool photos = false;  // a picture folder's photos may come (their picture stays -1)
 
   void Navigate(const std::string& path) override {
     if (auto once = std::exchange(on_next_navigate, nullptr)) once();
@@ -128,7 +134,7 @@ class FakeBrowser : public TWebBrowserView {
           n.picture = k;
         }
       }
-      EXPECT_GE(n.picture, 0) << "the picture file is no slide, byte for byte";
+      if (!photos) EXPECT_GE(n.picture, 0) << "the picture file is no slide, byte for byte";
     }
     navigations.push_back(std::move(n));
   }
@@ -461,6 +467,34 @@ TEST_F(VazurorTest, FirstPictureOnTick21ThenEvery61To90TicksEachOncePerCycle) {
   EXPECT_EQ(last.page, BuildSlidePage(TransitionMeta(23), 1280, 1024, show.FPictureFile, picture));
   EXPECT_TRUE(browser_.visible);
   EXPECT_EQ(TempFiles().size(), 2u);
+}
+
+// A folder whose first photo is not ready on its tick: a built-in picture stands in (never the
+// blank page past the tick), and the photo takes over once ready and the stand-in's 3 s are done.
+TEST_F(VazurorTest, ABuiltInPictureStandsInUntilTheFoldersPhotoIsReady) {
+  test_support::TempFolder folder;
+  folder.Write("slow.png", "\x89PNG");
+  const test_support::ScopedEnv env(kRunOnlyFolderVariable, folder.Path());
+  std::atomic<bool> release{false};
+  SetPhotoDecoder([&](std::string_view, const std::string&, int, int) {
+    while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    DecodedImage image;
+    image.width = image.height = 8, image.stride = 32;
+    image.pixels.assign(size_t{32} * 8, 0x80);
+    return image;
+  });
+  browser_.photos = true;
+  window_.screen = {0, 0, 640, 480};
+  CreateAndActivate();
+  EXPECT_EQ(TicksToNextPicture(), 21);
+  EXPECT_GE(browser_.navigations.back().picture, 0) << "no built-in picture stood in";
+  release = true;
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(TicksToNextPicture(), 30);
+  EXPECT_EQ(browser_.navigations.back().picture, -1) << "the folder's photo did not take over";
+  EXPECT_GE(form_->FTicksLeft, 60);
+  form_.reset();
+  SetPhotoDecoder(nullptr);
 }
 
 TEST_F(VazurorTest, EffectIndexOnEveryPage) {
