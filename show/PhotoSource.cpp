@@ -127,6 +127,11 @@ class PhotoSource::Shared {
       std::unique_lock lock(lock_, std::adopt_lock);
       changed_.wait(lock, [this] { return !walker_running_; });
       lock.release();
+      // The show ended meanwhile: no new walk to outlive it.
+      if (stop_) {
+        walking_ = false;
+        return;
+      }
     }
     if (kind != WalkKind::kMore) {
       photos_.clear();
