@@ -4,7 +4,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -327,34 +326,14 @@ TEST(DecodeJpeg, ScansPastTheLimitAndAnOutrunBudgetStopTheDecode) {
 
 // A red picture stored as print inks: plain, as Adobe's files hold them (inverted), and as YCCK.
 std::string CmykJpeg(J_COLOR_SPACE stored, bool adobe) {
-  jpeg_compress_struct c{};
-  jpeg_error_mgr err{};
-  c.err = jpeg_std_error(&err);
-  jpeg_create_compress(&c);
-  unsigned char* buffer = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&c, &buffer, &size);
-  c.image_width = 16, c.image_height = 16;
-  c.input_components = 4;
-  c.in_color_space = JCS_CMYK;
-  jpeg_set_defaults(&c);
-  jpeg_set_colorspace(&c, stored);
-  c.write_Adobe_marker = adobe ? TRUE : FALSE;
-  jpeg_start_compress(&c, TRUE);
   // Red: no cyan, full magenta and yellow, no black.
   std::vector<uint8_t> row;
   for (int x = 0; x < 16; ++x) {
     for (const uint8_t ink : {0, 255, 255, 0}) row.push_back(adobe ? 255 - ink : ink);
   }
-  while (c.next_scanline < c.image_height) {
-    JSAMPROW p = row.data();
-    jpeg_write_scanlines(&c, &p, 1);
-  }
-  jpeg_finish_compress(&c);
-  jpeg_destroy_compress(&c);
-  std::string out(reinterpret_cast<const char*>(buffer), size);
-  std::free(buffer);
-  return out;
+  test_support::JpegOptions options;
+  options.inks = true, options.adobe = adobe, options.ink_space = stored;
+  return test_support::EncodeJpeg(row.data(), 16, 16, 0, options);
 }
 
 TEST(DecodeJpeg, PrintInksComeOutAsTheirColours) {

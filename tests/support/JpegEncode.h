@@ -15,9 +15,14 @@ struct JpegOptions {
   int quality = 95;
   bool progressive = false, grey = false, restart = false, arithmetic = false, full_chroma = false,
        optimise = false;
+  // Print inks: the input is C, M, Y, K bytes, stored as ink_space (JCS_CMYK or JCS_YCCK), with
+  // or without Adobe's marker.
+  bool inks = false, adobe = true;
+  J_COLOR_SPACE ink_space = JCS_CMYK;
 };
 
-// The JPEG file of a width x height picture of R, G, B bytes in rows stride bytes apart.
+// The JPEG file of a width x height picture of R, G, B bytes (C, M, Y, K with inks) in rows stride
+// bytes apart.
 inline std::string EncodeJpeg(const uint8_t* rgb, int width, int height, size_t stride,
                               const JpegOptions& options = {}) {
   jpeg_compress_struct c{};
@@ -29,10 +34,14 @@ inline std::string EncodeJpeg(const uint8_t* rgb, int width, int height, size_t 
   jpeg_mem_dest(&c, &buffer, &size);
   c.image_width = static_cast<JDIMENSION>(width);
   c.image_height = static_cast<JDIMENSION>(height);
-  c.input_components = 3;
-  c.in_color_space = JCS_RGB;
+  c.input_components = options.inks ? 4 : 3;
+  c.in_color_space = options.inks ? JCS_CMYK : JCS_RGB;
   jpeg_set_defaults(&c);
   jpeg_set_quality(&c, options.quality, TRUE);
+  if (options.inks) {
+    jpeg_set_colorspace(&c, options.ink_space);
+    c.write_Adobe_marker = options.adobe ? TRUE : FALSE;
+  }
   if (options.grey) jpeg_set_colorspace(&c, JCS_GRAYSCALE);
   if (options.progressive) jpeg_simple_progression(&c);
   if (options.restart) c.restart_in_rows = 1;
