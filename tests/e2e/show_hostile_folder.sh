@@ -75,8 +75,13 @@ on_time scans
 wait_until 20 bash -c "grep -q 'scans.jpg.*mehr als 64 Durchgänge' '$WORK/stderr'" ||
   fail "scans: not refused: $(cat "$WORK/stderr")"
 end_quickly scans
-# The key while the decode runs (the folder has nothing else): the show does not wait for it.
+# Alone in its folder: a built-in picture stands in on the first tick, whether the decode still runs
+# or has been refused; and a key while the decode runs ends the show without waiting for it.
 rm "$folder/good.jpg"
+start "$folder"
+on_time "scans alone"
+is_builtin || fail "scans alone: no built-in picture stood in"
+end_quickly "scans alone"
 start "$folder"
 wait_until 5 has_page || fail "scans alone: no page"
 end_quickly "scans alone, key while it decodes"
