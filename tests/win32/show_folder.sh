@@ -18,7 +18,9 @@ export LC_ALL=C.UTF-8
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/brelinde-folder-XXXXXX")
 LOCK_PID=
 trap '[ -n "$SHOW_PID" ] && kill -9 "$SHOW_PID" 2>/dev/null
-  [ -n "$LOCK_PID" ] && kill -9 "$LOCK_PID" 2>/dev/null; rm -rf "$WORK" "$PICS"' EXIT
+  [ -n "$LOCK_PID" ] && kill -9 "$LOCK_PID" 2>/dev/null
+  wine reg delete "HKCU\Software\Wine\X11 Driver" /v Managed /f >/dev/null 2>&1
+  rm -rf "$WORK" "$PICS"' EXIT
 SETTINGS='HKCU\Software\Kaltvor\Kaltvor - Brelinde'
 PICS=$(winepath -u 'C:\brelinde-bilder' 2>/dev/null)
 LOG=$STATE_DIR/Brelinde.log
@@ -169,9 +171,12 @@ echo "ok: HEIC, WebP and AVIF skipped, each with one line in the log"
 # ---- Photos that would hold the show up ------------------------------------------------------
 ms_since() { echo $(((${EPOCHREALTIME/./} - ${1/./}) / 1000)); }  # ms_since EPOCHREALTIME_THEN
 # The key ends the show: the process gone within 1 s, and 500 ms more for Wine's own part (the key
-# through the X server into Wine's message queue, the process's exit through wineserver), which
-# took 50 to 150 ms here when the show had nothing to wait for.
+# through the X server into Wine's queue, the process's exit through wineserver; under 200 ms
+# here, all of the show's end included, on a machine busy with other builds).
 END_MS=1500
+# Without a window manager on the display Wine waits 2 s for one to confirm that a full-screen
+# window it hides has gone, at every end: these shows' windows are Wine's own (unmanaged) instead.
+X11_DRIVER='HKCU\Software\Wine\X11 Driver'
 key_ends() {  # key_ends WHAT
   local at=$EPOCHREALTIME ms
   xdotool key a
@@ -188,35 +193,39 @@ key_ends() {  # key_ends WHAT
   [ "$CODE" = 0 ] || fail "$1: exit code $CODE; log: $(cat "$LOG" 2>/dev/null)"
   temp_empty || fail "$1: left in %TEMP%: $(ls "$TEMP_DIR")"
 }
-stand_in_or_photo() { shows_slide && { is_builtin || picture_upright; }; }
+stand_in_or_photo() { is_builtin || picture_upright; }
 said() { [ "$(logged "$1")" -ge 1 ]; }  # said TEXT: a line of the log holds TEXT
 
 # A progressive JPEG of 8000 x 8000 and 10,000 scans (a minute of libjpeg's time, were it all
 # decoded) beside the marked photo. Whatever the worker is at, a picture (a built-in one while the
-# worker is busy, or the photo) is on the screen by 3 s of the show's start and the key ends the
-# show at once; the JPEG is refused with one line. The key comes at the first picture (the worker
-# likely inside that JPEG: the round has two photos) and again, in a show of its own folder (no
-# catalogue that knows the JPEG), after the refusal.
+# worker is busy, or the photo) is on the screen by 3 s of the show's start (its first, blank page:
+# Wine's start of a process, 1 to 6 s here, is not the show's) and the key ends the show at once;
+# the JPEG is refused with one line. The key comes at the first picture (the worker likely inside
+# that JPEG: the round has two photos) and again, in a show of its own folder (no catalogue that
+# knows the JPEG), after the refusal.
 scans="$PICS/scans.jpg"
 wine "$MANY_SCANS" "$(winepath -w "$scans" 2>/dev/null)" 8000 8000 10000 >/dev/null 2>&1
 [ "$(LC_ALL=C grep -aoP '\xff\xda' "$scans" 2>/dev/null | wc -l)" -ge 10000 ] ||
   fail "many scans: no JPEG of 10,000 scans made"
+wine reg add "$X11_DRIVER" /v Managed /d N /f >/dev/null 2>&1 || fail "reg add Managed"
 for when in "first picture" refused; do
   folder="$PICS/scans ${when// /-}"
   mkdir -p "$folder"
   cp "$scans" "$folder/many_scans.jpg"
   cp "$WORK/orientation1.jpg" "$folder/"
-  line="\\many_scans.jpg\" wird nicht angezeigt: mehr als 100 Durchgänge"
-  begun=$EPOCHREALTIME
+  line="\\many_scans.jpg\" wird nicht angezeigt: mehr als 64 Durchgänge"
   start "$(winepath -w "$folder" 2>/dev/null)"
-  if ! wait_until 20 stand_in_or_photo; then
+  wait_until 20 has_page
+  begun=$EPOCHREALTIME
+  if ! wait_until 20 shows_slide; then
     fail "many scans ($when): no picture; log: $(cat "$LOG" 2>/dev/null)"
     kill -9 "$SHOW_PID"
     continue
   fi
   ms=$(ms_since "$begun")
-  [ "$ms" -le 3000 ] && echo "ok: many scans ($when): a picture after $ms ms" ||
-    fail "many scans ($when): the first picture only after $ms ms"
+  [ "$ms" -le 3000 ] && echo "ok: many scans ($when): a picture $ms ms after the show's start" ||
+    fail "many scans ($when): the first picture only $ms ms after the show's start"
+  stand_in_or_photo || fail "many scans ($when): the picture is neither built in nor the photo"
   no_box "many scans ($when)"
   if [ "$when" = refused ]; then
     wait_until 30 said "$line" || fail "many scans: not refused; log: $(cat "$LOG" 2>/dev/null)"
@@ -226,6 +235,7 @@ for when in "first picture" refused; do
   [ "$n" -le 1 ] || fail "many scans ($when): refused in $n lines"
 done
 rm -f "$scans"
+wine reg delete "$X11_DRIVER" /v Managed /f >/dev/null 2>&1
 
 # A photo another program holds open without sharing, beside the marked photo: the photo comes,
 # the held one (yellow, were it ever shown) is skipped with one line naming it, no box; two slides
