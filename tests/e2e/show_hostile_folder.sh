@@ -22,8 +22,12 @@ start() {  # start FOLDER
 peak_mb() { awk '/^VmHWM:/ { print int($2 / 1024) }' "/proc/$SHOW_PID/status" 2>/dev/null; }
 picture_file() { sed -n 's/.*<img src="\([^"]*\)".*/\1/p' "$(page_file)"; }
 is_builtin() { local f; for f in "$SLIDES"/slide*.jpg; do cmp -s "$f" "$(picture_file)" && return 0; done; return 1; }
-# on_time WHAT: a picture (a photo or a built-in one standing in) is on the screen by 3 s.
-on_time() { wait_until 3 shows_slide || fail "$1: no picture by 3 s; stderr: $(cat "$WORK/stderr")"; }
+# on_time WHAT: a picture (a photo or a built-in one standing in) is on the screen by 3 s of the
+# show's start, its first (blank) page: the process's own start is not the show's.
+on_time() {
+  wait_until 10 has_page || { fail "$1: no page; stderr: $(cat "$WORK/stderr")"; return; }
+  wait_until 3 shows_slide || fail "$1: no picture by 3 s; stderr: $(cat "$WORK/stderr")"
+}
 # end_quickly WHAT: the show's peak memory, then a key ends it and its process within 1 s.
 end_quickly() {
   local peak started ended

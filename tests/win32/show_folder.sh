@@ -198,7 +198,7 @@ said() { [ "$(logged "$1")" -ge 1 ]; }  # said TEXT: a line of the log holds TEX
 
 # A progressive JPEG of 8000 x 8000 and 10,000 scans (a minute of libjpeg's time, were it all
 # decoded) beside the marked photo. Whatever the worker is at, a picture (a built-in one while the
-# worker is busy, or the photo) is on the screen by 3 s of the show's start (its first, blank page:
+# worker is busy, or the photo) is on the screen by 4 s of the show's start (its first, blank page:
 # Wine's start of a process, 1 to 6 s here, is not the show's) and the key ends the show at once;
 # the JPEG is refused with one line. The key comes at the first picture (the worker likely inside
 # that JPEG: the round has two photos) and again, in a show of its own folder (no catalogue that
@@ -223,7 +223,9 @@ for when in "first picture" refused; do
     continue
   fi
   ms=$(ms_since "$begun")
-  [ "$ms" -le 3000 ] && echo "ok: many scans ($when): a picture $ms ms after the show's start" ||
+  # Wine's first tick alone comes 2.3 to 2.4 s after the first page, without any folder, and later on
+  # a busy machine: a second more than the Linux run's bound.
+  [ "$ms" -le 4000 ] && echo "ok: many scans ($when): a picture $ms ms after the show's start" ||
     fail "many scans ($when): the first picture only $ms ms after the show's start"
   stand_in_or_photo || fail "many scans ($when): the picture is neither built in nor the photo"
   no_box "many scans ($when)"
