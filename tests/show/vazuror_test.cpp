@@ -134,7 +134,9 @@ class FakeBrowser : public TWebBrowserView {
           n.picture = k;
         }
       }
-      if (!photos) EXPECT_GE(n.picture, 0) << "the picture file is no slide, byte for byte";
+      if (!photos) {
+        EXPECT_GE(n.picture, 0) << "the picture file is no slide, byte for byte";
+      }
     }
     navigations.push_back(std::move(n));
   }
