@@ -63,6 +63,10 @@ void OnMessage(j_common_ptr cinfo, int level) {
 
 void Silent(j_common_ptr) {}
 
+[[noreturn]] void Raise(int code) {
+  throw EJPEG(Format(msg::kJpegError, static_cast<long long>(code)));
+}
+
 [[noreturn]] void Raise(const ErrorTrap& trap) {
   switch (trap.limit) {
     case ErrorTrap::Limit::kScans:
@@ -72,7 +76,7 @@ void Silent(j_common_ptr) {}
     case ErrorTrap::Limit::kNone:
       break;
   }
-  throw EJPEG(Format(msg::kJpegError, static_cast<long long>(trap.code)));
+  Raise(trap.code);
 }
 
 // Nothing here has a destructor: the jump leaves this frame too.
@@ -208,9 +212,7 @@ DecodedImage DecodeJpeg(std::span<const std::byte> data, PixelFormat format, int
   c.scale_denom = 8;
   d.Run([&] { jpeg_calc_output_dimensions(&c); });
   if (static_cast<int64_t>(c.output_width) * c.output_height > kMaxDecodedPixels) {
-    ErrorTrap too_big{};
-    too_big.code = JERR_IMAGE_TOO_BIG;
-    Raise(too_big);
+    Raise(JERR_IMAGE_TOO_BIG);
   }
 
   DecodedImage out;

@@ -98,8 +98,9 @@ class PhotoSource::Shared {
     std::thread([self] {
       std::unique_lock lock(self->lock_);
       self->changed_.wait(lock, [&] { return !self->walker_running_; });
+      const uint64_t generation = self->generation_;
       lock.unlock();
-      self->Store();
+      self->Store(generation);
       lock.lock();
       self->stored_ = true;
       self->changed_.notify_all();
@@ -181,17 +182,18 @@ class PhotoSource::Shared {
       catalogue.to_come.push_back(rank[*ready_photo_]);
   }
 
-  // The show's last store of its catalogue, once the walk has ended.
-  void Store() {
+  // Stores the catalogue of the walk of generation. Sorted without the lock that the tick's
+  // Take() needs: no walk runs (this is the walk's own thread at its end, or the walk has ended),
+  // so nothing changes the paths, and StartWalk waits for the walk's thread before it does.
+  void Store(uint64_t generation) {
     std::vector<uint32_t> rank;
-    PhotoCatalogue catalogue;
+    PhotoCatalogue catalogue = SortedCatalogue(rank);
     {
       const std::lock_guard lock(lock_);
-      if (photos_.empty()) return;
-      catalogue = SortedCatalogue(rank);
+      if (generation != generation_) return;
       AddRound(catalogue, rank);
     }
-    SavePhotoCatalogue(folder_, catalogue);
+    if (!catalogue.photos.empty()) SavePhotoCatalogue(folder_, catalogue);
   }
 
   // Here and not on the show's thread: the blank page does not wait for a large catalogue.
@@ -280,17 +282,7 @@ class PhotoSource::Shared {
       }
     }
     changed_.notify_all();
-    if (!store) return;
-    // Sorted without the lock that the tick's Take() needs. The walk has ended, so only a new walk
-    // changes the paths, and StartWalk waits for this thread before it does.
-    std::vector<uint32_t> rank;
-    PhotoCatalogue catalogue = SortedCatalogue(rank);
-    {
-      const std::lock_guard lock(lock_);
-      if (generation != generation_) return;
-      AddRound(catalogue, rank);
-    }
-    if (!catalogue.photos.empty()) SavePhotoCatalogue(folder_, catalogue);
+    if (store) Store(generation);
   }
 
   // One line per photo and show, kMaxPhotoLines in all; with lock_ held.

@@ -27,11 +27,6 @@ namespace brelinde {
 PhotoRound::PhotoRound(uint32_t seed) : random_(seed) {}
 
 void PhotoRound::Add(size_t photo) {
-  if (Dropped(photo)) {
-    dropped_[photo] = false;
-    --dropped_count_;
-    Compact();
-  }
   all_.push_back(photo);
   to_come_.push_back(photo);
   // Swapped with a random one still to come: a uniform place without moving the others.

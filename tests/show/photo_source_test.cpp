@@ -11,6 +11,7 @@
 #include <future>
 #include <set>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -54,6 +55,13 @@ class PhotoSourceTest : public ::testing::Test {
   test_support::ScopedEnv env_{"XDG_CACHE_HOME", cache_.Path()};
 #endif
 };
+
+// How often what stands in text.
+size_t Occurrences(std::string_view text, std::string_view what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string_view::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
 
 // What the show's ticks would see: asks, then polls as ticks do until the answer is settled.
 Status Next(PhotoSource& source, PhotoSource::Photo& photo) {
@@ -194,17 +202,8 @@ TEST_F(PhotoSourceTest, ThePhotoLinesOfAShowAreBounded) {
     for (int i = 0; i < 3; ++i) ASSERT_EQ(Next(source, photo), Status::kReady);
   }
   const std::string said = testing::internal::GetCapturedStderr();
-  size_t photo_lines = 0, rest = 0;
-  for (size_t at = said.find("wird nicht angezeigt"); at != std::string::npos;
-       at = said.find("wird nicht angezeigt", at + 1)) {
-    ++photo_lines;
-  }
-  for (size_t at = said.find(msg::kMorePicturesNotShown); at != std::string::npos;
-       at = said.find(msg::kMorePicturesNotShown, at + 1)) {
-    ++rest;
-  }
-  EXPECT_EQ(photo_lines, 200u);
-  EXPECT_EQ(rest, 1u);
+  EXPECT_EQ(Occurrences(said, "wird nicht angezeigt"), 200u);
+  EXPECT_EQ(Occurrences(said, msg::kMorePicturesNotShown), 1u);
 }
 
 // Photos added while a show runs join it, and one removed goes: the folder is walked again.
@@ -272,12 +271,7 @@ TEST_F(PhotoSourceTest, AFolderNobodyMayReadIsSaidOnce) {
   ::chmod(folder.c_str(), 0700);
   if (!run.ran) GTEST_SKIP() << run.output;
   EXPECT_EQ(run.output.substr(0, 5), "nnnnn") << run.output;
-  size_t unreadable = 0;
-  for (size_t at = run.output.find("ist nicht lesbar"); at != std::string::npos;
-       at = run.output.find("ist nicht lesbar", at + 1)) {
-    ++unreadable;
-  }
-  EXPECT_EQ(unreadable, 1u) << run.output;
+  EXPECT_EQ(Occurrences(run.output, "ist nicht lesbar"), 1u) << run.output;
   EXPECT_EQ(run.output.find("wieder da"), std::string::npos) << run.output;
 }
 
